@@ -1,0 +1,53 @@
+# PIRAX build front end. The real build is CMake + Ninja under build/.
+#   make         build/pirax and build/piraxcfg (g++, optimised)
+#   make run     the door in local mode on a copy of the sample board
+#   make test    install missing packages (as root), build with g++ and with
+#                clang + AddressSanitizer/UBSan, run every test
+#   make bench   benchmarks
+
+JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+
+.PHONY: all build run test test-gcc test-clang deps bench clean install
+
+all: build
+
+build/build.ninja:
+	cmake -S . -B build $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=g++
+
+build: build/build.ninja
+	cmake --build build -j $(JOBS)
+
+run: build
+	rm -rf build/board
+	cp -r sample build/board
+	cd build/board && env DOS_CONSOLE=$${DOS_CONSOLE:-stdio} ../pirax -C PIRAX01.CFG; echo "pirax ended with exit code $$?"
+
+deps:
+	@tools/install-deps.sh
+
+build-asan/build.ninja:
+	cmake -S . -B build-asan $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=Debug \
+	  -DCMAKE_CXX_COMPILER=clang++ -DPIRAX_SANITIZE=ON
+
+test-gcc: build
+	cd build && ctest --output-on-failure -j $(JOBS)
+
+test-clang: build-asan/build.ninja
+	cmake --build build-asan -j $(JOBS)
+	cd build-asan && ctest --output-on-failure -j $(JOBS)
+
+# g++ first, then clang under the sanitizers; the last lines are ctest's summary.
+test: deps
+	$(MAKE) test-gcc
+	$(MAKE) test-clang
+
+bench: build
+	cmake --build build --target bench -j $(JOBS)
+	bench/run.sh build
+
+install: build
+	cmake --install build --prefix $${PREFIX:-/usr/local}
+
+clean:
+	rm -rf build build-asan

@@ -1,0 +1,85 @@
+// The three record files the door and its editor share, each one fixed-size
+// record: the node configuration PiraxNN.CFG (220 bytes), the door colour
+// file Pirax.CLR (100 bytes) and the editor colour file PIRAXCFG.CLR (9
+// bytes). Records are encoded and decoded byte by byte at their offsets
+// (little-endian integers, text(N) = a length byte and N bytes); bytes no
+// field names are kept as read and written back unchanged.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace common {
+
+// text(N): the stored length byte is trusted only up to N.
+std::string GetText(const uint8_t* rec, size_t offset, size_t maxLen);
+void PutText(uint8_t* rec, size_t offset, size_t maxLen, std::string_view text);
+int16_t GetInt16(const uint8_t* rec, size_t offset);
+void PutInt16(uint8_t* rec, size_t offset, int16_t value);
+
+struct NodeConfig {
+  static constexpr size_t kSize = 220;
+  int16_t Node = 0;
+  std::string DorinfoPath;     // text(40) at 2
+  std::string OutputPath;      // text(40) at 43
+  std::string OutputName;      // text(8)  at 84
+  int16_t MaxLines = 0;        // 93
+  uint8_t AllowAlias = 0;      // 95
+  uint8_t WriteAscii = 0;      // 96
+  uint8_t WriteAnsi = 0;       // 97
+  uint8_t WriteAvatar = 0;     // 98
+  std::string ConfigVersion;   // text(10) at 99
+  std::string SpareText;       // text(35) at 110
+  std::string NetAddress;      // text(15) at 146
+  std::string OriginLine;      // text(45) at 162
+  uint8_t MultiNodeSystem = 0; // 208
+  int16_t BadWordCount = 0;    // 209
+  std::array<uint8_t, kSize> raw{};  // the record as read; unnamed bytes come from here
+
+  static NodeConfig Decode(const uint8_t* rec);
+  void Encode(uint8_t* rec) const;  // starts from raw, then writes every field
+  // The editor's record for a new node: all zero, then the start values.
+  static NodeConfig EditorDefaults();
+};
+
+struct DoorColors {
+  static constexpr size_t kSize = 100;
+  std::string Title;             // text(40) at 0
+  uint8_t PromptColor = 0;       // 41
+  uint8_t LogoColor = 0;         // 42
+  uint8_t MenuColor = 0;         // 43
+  uint8_t MenuHighlightColor = 0;// 44
+  uint8_t ChoiceColor = 0;       // 45
+  uint8_t MiscColor = 0;         // 46
+  uint8_t BackColor = 0;         // 47
+  uint8_t HeaderColor = 0;       // 48
+  uint8_t BodyColor = 0;         // 49
+  uint8_t TearColor = 0;         // 50
+  uint8_t FileBackColor = 0;     // 51
+  uint8_t PostInfoColor = 0;     // 52
+  std::string ColorVersion;      // text(10) at 53
+  std::array<uint8_t, kSize> raw{};
+
+  static DoorColors Decode(const uint8_t* rec);
+  void Encode(uint8_t* rec) const;
+  static DoorColors DoorDefaults();    // what the door writes when the file is missing
+  static DoorColors EditorDefaults();  // what the editor writes
+};
+
+struct EditorColors {
+  static constexpr size_t kSize = 9;
+  uint8_t BoxColor = 0, WindowFore = 0, WindowBack = 0, MessageFore = 0, MessageBack = 0,
+          HighlightFore = 0, HighlightBack = 0, FieldFore = 0, FieldBack = 0;
+
+  static EditorColors Decode(const uint8_t* rec);
+  void Encode(uint8_t* rec) const;
+  static EditorColors ColorDefaults();
+  static EditorColors MonoDefaults();
+};
+
+// Which output files a saved message produces: 0 (none) to 7.
+int DeriveOutputKinds(uint8_t writeAscii, uint8_t writeAnsi, uint8_t writeAvatar);
+
+}  // namespace common

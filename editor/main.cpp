@@ -1,0 +1,7 @@
+// piraxcfg: the sysop's configuration editor.
+#include <cstdio>
+
+int main() {
+  std::puts("PIRAXCFG");
+  return 0;
+}

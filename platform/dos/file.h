@@ -1,0 +1,95 @@
+// DOS files: typed record files and text files. Every operation returns a
+// DOS / run-time error number (0 = success), so a caller either tests it (an
+// optional file) or passes it to Check() to end the program with a run-time
+// error at its own location. Data files are opened read/write, deny-none.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/path.h"
+
+namespace dos {
+
+// A file of fixed-size records (Pascal "file of T").
+class TypedFile {
+ public:
+  explicit TypedFile(const Paths& paths) : paths_(paths) {}
+  ~TypedFile();
+  TypedFile(const TypedFile&) = delete;
+  TypedFile& operator=(const TypedFile&) = delete;
+
+  [[nodiscard]] int Reset(std::string_view name, size_t recordSize);    // open existing, read/write
+  [[nodiscard]] int ResetReadOnly(std::string_view name, size_t recordSize);
+  [[nodiscard]] int Rewrite(std::string_view name, size_t recordSize);  // create anew (truncate)
+  // Reads the next record; 100 when fewer than recordSize bytes are left.
+  [[nodiscard]] int Read(uint8_t* record);
+  [[nodiscard]] int Write(const uint8_t* record);
+  [[nodiscard]] int Seek(uint32_t recordNumber);  // 0-based
+  [[nodiscard]] int Close();
+  uint32_t RecordCount() const;   // whole records in the file
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  int OpenWith(std::string_view name, size_t recordSize, int flags);
+  const Paths& paths_;
+  int fd_ = -1;
+  size_t recordSize_ = 0;
+};
+
+// How a text file written anew reaches its readers.
+enum class Replace {
+  InPlace,  // truncate and write the file itself
+  Atomic,   // write a temporary file beside it; rename over the old one at Close
+};
+
+// A text file: lines ended by CR LF on output; CR LF or LF alone on input.
+class TextFile {
+ public:
+  explicit TextFile(const Paths& paths) : paths_(paths) {}
+  ~TextFile();  // closes; an atomic file not closed cleanly is discarded
+  TextFile(const TextFile&) = delete;
+  TextFile& operator=(const TextFile&) = delete;
+
+  [[nodiscard]] int Reset(std::string_view name);  // open for reading
+  [[nodiscard]] int Rewrite(std::string_view name, Replace how = Replace::InPlace);
+  [[nodiscard]] int Append(std::string_view name);  // existing file only (2 when missing)
+
+  // Reads one line without its end; bytes after maxLen are dropped.
+  [[nodiscard]] int ReadLine(std::string& line, size_t maxLen = 255);
+  bool Eof();  // no more bytes to read
+  [[nodiscard]] int Write(std::string_view text);
+  [[nodiscard]] int WriteLine(std::string_view text) ;  // text + CR LF
+  [[nodiscard]] int Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  void SetBufferSize(size_t n) { bufSize_ = n ? n : 1; }
+
+ private:
+  int Fill();
+  int FlushOut();
+  const Paths& paths_;
+  int fd_ = -1;
+  bool writing_ = false;
+  std::string buf_;
+  size_t pos_ = 0;
+  size_t bufSize_ = 4096;
+  bool eofSeen_ = false;
+  std::string atomicTarget_;  // host path of the file the temporary replaces
+  std::string atomicTemp_;
+  int deferredError_ = 0;     // a failed buffered write, reported at Close
+};
+
+// Appends bytes to a shared file with one write() on a descriptor opened
+// O_APPEND, creating the file when missing, so concurrent writers never
+// interleave inside one entry.
+[[nodiscard]] int AppendWhole(const Paths& paths, std::string_view name, std::string_view bytes);
+
+[[nodiscard]] int EraseFile(const Paths& paths, std::string_view name);
+[[nodiscard]] int RenameFile(const Paths& paths, std::string_view from, std::string_view to);
+
+// Reads a whole file (up to maxBytes) into bytes; for small data files.
+[[nodiscard]] int ReadWholeFile(const Paths& paths, std::string_view name, std::string& bytes,
+                                size_t maxBytes = 1 << 20);
+
+}  // namespace dos

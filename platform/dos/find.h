@@ -1,0 +1,39 @@
+// Directory search (DOS find first / find next): wildcards in the last
+// component; results in byte order of their host names. Directories count
+// only when the attribute mask includes them; names beginning with a dot are
+// hidden; a file without write permission is read-only.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/dos/path.h"
+
+namespace dos {
+
+enum Attr : uint8_t {
+  kReadOnly = 0x01, kHidden = 0x02, kSystem = 0x04, kVolume = 0x08,
+  kDirectory = 0x10, kArchive = 0x20, kAnyFile = 0x3F,
+};
+
+struct DirEntry {
+  std::string name;   // host name as stored
+  std::string host;   // full host path
+  uint8_t attr = 0;
+  uint64_t size = 0;
+  int64_t mtime = 0;  // seconds since the epoch
+};
+
+// Every entry matching the pattern with the attribute rules of DOS: normal
+// files always; hidden, system and directory entries only when in attrMask.
+std::vector<DirEntry> FindFiles(const Paths& paths, std::string_view pattern, uint8_t attrMask);
+
+// True when a search for the first 79 characters of name finds any entry of any attribute.
+bool FileExists(const Paths& paths, std::string_view name);
+
+// Size of the first normal file a search for name finds; 0 when none.
+uint32_t FileSizeOf(const Paths& paths, std::string_view name);
+
+}  // namespace dos

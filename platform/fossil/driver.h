@@ -1,0 +1,69 @@
+// The serial-driver interface a DOS door calls through interrupt 14h (the
+// FOSSIL call table), for ports 0 (COM1) to 3 (COM4). Each port is a link
+// chosen by FOSSIL_COM1 ... FOSSIL_COM4:
+//   stdio (default), fd:N, tcp:HOST:PORT, a /dev serial device, none.
+// Output is buffered inside the driver and written in large chunks; status
+// and receive calls are cheap (see DESIGN: serial driver).
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "platform/dos/clock.h"
+#include "platform/dos/env.h"
+
+namespace fossil {
+
+// FOSSIL function numbers (AH) and answers.
+constexpr uint8_t kFnTransmit = 0x01, kFnReceive = 0x02, kFnStatus = 0x03, kFnInit = 0x04,
+                  kFnDtr = 0x06, kFnFlow = 0x0F, kFnInitExt = 0x1C;
+constexpr uint16_t kInitAnswer = 0x1954;      // AX after a successful initialise
+constexpr uint16_t kProbePort = 0x00FF;       // DX of the probe call
+constexpr uint16_t kStatusDataReady = 0x0100; // AH bit 0: a received character waits
+constexpr uint16_t kStatusRoom = 0x2000;      // AH bit 5: room to transmit
+constexpr uint16_t kStatusCarrier = 0x0080;   // AL bit 7: carrier detect
+constexpr uint8_t kTransmitFailed = 0x80;     // AH bit 7 after transmit: timed out
+constexpr uint8_t kFlowCtsRts = 0x02;         // AL of function 0Fh
+
+class Driver {
+ public:
+  virtual ~Driver() = default;
+
+  // Function 1Ch / 04h: initialise a port (or probe with kProbePort); gives AX.
+  virtual uint16_t Init(uint8_t function, uint16_t port) = 0;
+  // Function 01h: queue one character; gives AH (kTransmitFailed when flow
+  // control held the link back for 30 s).
+  virtual uint8_t Transmit(uint16_t port, uint8_t ch) = 0;
+  // Function 02h: the next received character (only after status said one waits).
+  virtual uint8_t Receive(uint16_t port) = 0;
+  // Function 03h: AH << 8 | AL.
+  virtual uint16_t Status(uint16_t port) = 0;
+  // Function 06h: raise (true) or lower DTR. Low for 500 ms or more hangs up.
+  virtual void Dtr(uint16_t port, bool raise) = 0;
+  // Function 0Fh: flow control (kFlowCtsRts).
+  virtual void FlowControl(uint16_t port, uint8_t mode) = 0;
+
+  // Linux additions for the runtime's waits.
+  // Descriptor to poll() for input on a port, or -1.
+  virtual int PollFd(uint16_t port) const = 0;
+  // Writes everything buffered; called before any wait.
+  virtual void Flush(uint16_t port) = 0;
+  // A wait has ended: the next status call reads from the OS whatever its age.
+  virtual void WaitEnded(uint16_t port) = 0;
+  // The link is the process's own standard input/output.
+  virtual bool IsStdio(uint16_t port) const = 0;
+  // Restores every terminal the driver changed; safe to call twice, and from
+  // the exit path of a signal.
+  virtual void Restore() = 0;
+};
+
+using DebugSink = std::function<void(std::string_view)>;
+
+// The real driver: ports mapped by FOSSIL_COMn, opened at the real Init call.
+// debug receives the reason a link could not be opened.
+std::unique_ptr<Driver> MakeDriver(const dos::Environment& env, dos::Clock& clock, DebugSink debug);
+
+}  // namespace fossil

@@ -1,0 +1,46 @@
+// The sysop's terminal: shows the text screen through ncursesw (CP437 as
+// Unicode, the 16 PC colours and blink, only changed cells, at most about 30
+// frames a second) on the terminal DOS_CONSOLE names:
+//   stdio  the process's own terminal    tty  /dev/tty
+//   a device path (another terminal)     none no terminal
+// Default: stdio when standard output is a terminal, else none.
+// The terminal is attached at the first Render after AllowAttach(), so a
+// door whose caller turns out to be on standard input/output never draws on
+// it. Draws on the normal screen; at Close what it showed stays, cursor below.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/dos/env.h"
+#include "platform/screen/text_screen.h"
+
+namespace screen {
+
+class Console {
+ public:
+  virtual ~Console() = default;
+  // Called once the runtime knows where the caller is. callerOnStdio true:
+  // the caller's link is the process's standard input/output, so a console
+  // on the process's own terminal (stdio, tty) never attaches; one on another
+  // device still may. Until this is called nothing is drawn, except by Close.
+  virtual void AllowAttach(bool callerOnStdio) = 0;
+  // Draws what changed; unless force, not more often than ~30 times a second.
+  virtual void Render(TextScreen& screen, bool force) = 0;
+  // The terminal's input descriptor for the keyboard while attached, else -1.
+  virtual int InputFd() const = 0;
+  virtual bool Attached() const = 0;
+  // TERM of the console's terminal (for the key decoder).
+  virtual std::string Term() const = 0;
+  // Draws a last frame, restores the terminal, leaves the cursor below.
+  virtual void Close(TextScreen& screen) = 0;
+  // Restore only, safe from a signal path and when called twice.
+  virtual void Restore() = 0;
+};
+
+// The console DOS_CONSOLE asks for (a null console for none).
+std::unique_ptr<Console> MakeConsole(const dos::Environment& env);
+std::unique_ptr<Console> MakeNullConsole();
+
+}  // namespace screen

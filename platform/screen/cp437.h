@@ -1,0 +1,15 @@
+// Code page 437 and Unicode.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace screen {
+
+char32_t Cp437ToUnicode(uint8_t ch);
+// The CP437 byte for a code point, or -1 when it has none.
+int UnicodeToCp437(char32_t cp);
+std::string Cp437ToUtf8(std::string_view bytes);
+
+}  // namespace screen

@@ -1,0 +1,28 @@
+// The local text stream: DOS standard output as DOS with ANSI.SYS shows it.
+// Printable bytes, CR, LF, BS, BEL, and ESC [ sequences: SGR 0 1 5 7 30-37
+// 40-47; cursor moves A B C D H f; s u; J; K. Unknown or broken sequences
+// are dropped. A sequence cut between two writes is finished by the next.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/screen/writer.h"
+
+namespace screen {
+
+class LocalStream {
+ public:
+  explicit LocalStream(ScreenWriter& w) : w_(w) {}
+  void Write(std::string_view bytes);
+  void Write(char c) { Write(std::string_view(&c, 1)); }
+
+ private:
+  void Sequence(char final);
+  ScreenWriter& w_;
+  enum class State { Text, Esc, Csi } state_ = State::Text;
+  std::string params_;
+  int savedCol_ = 1, savedRow_ = 1;
+};
+
+}  // namespace screen
