@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ class Platform {
   // Draws the last frame and restores every terminal; called once at the end.
   void Close();
 
+  // Where platform layers send their progress lines (the program's debug
+  // log); set by the program, empty until then.
+  std::function<void(std::string_view)> debugLog;
+  void Debug(std::string_view text) { if (debugLog) debugLog(text); }
+
   // SIGHUP or SIGTERM has arrived (the board hung up or stops the door).
   static bool HangupRequested();
   // Installs the SIGHUP/SIGTERM handlers and ignores SIGPIPE.
@@ -72,4 +78,5 @@ class Platform {
 
 // The platform of the real binaries: process environment and working
 // directory, the real clock, FOSSIL_COMn links, DOS_CONSOLE terminal.
-std::unique_ptr<Platform> MakeRealPlatform(fossil::DebugSink debug);
+// The driver's reasons (a link that cannot be opened) go to Platform::Debug.
+std::unique_ptr<Platform> MakeRealPlatform();

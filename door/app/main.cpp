@@ -8,6 +8,6 @@
 int main(int argc, char** argv) {
   Platform::InstallSignalHandlers();
   std::vector<std::string> args(argv + 1, argv + argc);
-  auto platform = MakeRealPlatform([](std::string_view) {});
+  auto platform = MakeRealPlatform();
   return door::RunDoor(*platform, args);
 }

@@ -113,6 +113,8 @@ class Runtime {
   std::function<void()> ExitHook = [] {};
   // How the program is ending (valid while the exit procedure runs).
   dos::ProgramEnd ending;
+  // The exit procedure has reported the run-time error; no second report.
+  bool errorReported = false;
 
   // --- start-up and debug log (runtime/startup.cpp)
   void RuntimeStartup();
@@ -185,6 +187,8 @@ class Runtime {
   bool LineAcceptsMessages = false;
   void SendOnlineMessage();
   void GetOnlineMessage();
+  // The message file of a line, named by the USERON.BBS layout in use.
+  std::string LineMessageFile(int line);
 
  private:
   void SendBytes(std::string_view text);

@@ -1,0 +1,64 @@
+// The node configuration and the door colour file as the door loads them.
+#include "door/app/door.h"
+#include "door/runtime/text.h"
+#include "platform/dos/end.h"
+#include "platform/dos/file.h"
+
+namespace door {
+
+void Door::SetDefaults() {
+  DoorColors = common::DoorColors::DoorDefaults();
+  rt.session.DoorName = std::string(" PIRAX ") + kDoorVersion;
+  rt.session.MultiNode = false;
+}
+
+void Door::LoadColors() {
+  dos::TypedFile f(rt.paths());
+  uint8_t rec[common::DoorColors::kSize] = {};
+  if (f.Reset("Pirax.CLR", sizeof rec) != 0) {
+    // Missing: created with the door's own start values.
+    DoorColors.Encode(rec);
+    dos::Check(f.Rewrite("Pirax.CLR", sizeof rec));
+    dos::Check(f.Write(rec));
+  } else {
+    dos::Check(f.Read(rec));
+    DoorColors = common::DoorColors::Decode(rec);
+  }
+  dos::Check(f.Close());
+}
+
+std::string Door::ConfigFileName() const {
+  if (!args.empty() && UpperStr(args[0]) == "-C") return Cut(UpperStr(args.size() > 1 ? args[1] : ""), 80);
+  return "Pirax01.cfg";
+}
+
+void Door::LoadConfig() {
+  dos::TypedFile f(rt.paths());
+  std::string name = ConfigFileName();
+  int err = name.empty() ? 2 : f.Reset(name, common::NodeConfig::kSize);
+  // The door only reads its node file: one the sysop made read-only still loads.
+  if (err == 5) err = f.ResetReadOnly(name, common::NodeConfig::kSize);
+  if (err != 0) {
+    rt.SendLine(On(DoorColors.PromptColor), CenterText("[ CONFIG file not found in current directory ! ]", 78));
+    dos::Halt(11);
+  }
+  uint8_t rec[common::NodeConfig::kSize] = {};
+  dos::Check(f.Read(rec));
+  NodeConfig = common::NodeConfig::Decode(rec);
+  NodeConfig.DorinfoPath = UpperStr(NodeConfig.DorinfoPath);
+  NodeConfig.OutputPath = UpperStr(NodeConfig.OutputPath);
+  // The output directory is proved first.
+  NodeConfig.OutputPath = Cut(rt.ValidateDir(NodeConfig.OutputPath), 40);
+  NodeConfig.DorinfoPath = Cut(rt.ValidateDir(NodeConfig.DorinfoPath), 40);
+  NodeConfig.OutputName = UpperStr(NodeConfig.OutputName);
+  if (NodeConfig.MaxLines < 1) NodeConfig.MaxLines = 1;
+  if (NodeConfig.MaxLines > 24) NodeConfig.MaxLines = 20;
+  dos::Check(f.Close());
+  DeriveOutputKinds();
+}
+
+void Door::DeriveOutputKinds() {
+  OutputKinds = common::DeriveOutputKinds(NodeConfig.WriteAscii, NodeConfig.WriteAnsi, NodeConfig.WriteAvatar);
+}
+
+}  // namespace door

@@ -1,0 +1,253 @@
+// The door's spine: start-up order, banner, main menu and its choices, and
+// the two regular ways out, quitting and logging off. RunDoor runs a whole
+// session and the exit procedure exactly once.
+#include "door/app/door.h"
+
+#include <new>
+
+#include "door/runtime/text.h"
+#include "platform/dos/end.h"
+
+namespace door {
+
+namespace {
+
+constexpr std::string_view kMenuKeys = "123456BQ";
+constexpr const char* kNotice1 = "Copyright (c) 1990-92 Oxbrindle Software.  All Rights Reserved.";
+constexpr const char* kNotice2Lead = "Written by ";
+constexpr const char* kNotice2Name = "Orvandel of Oxbrindle Software";
+
+// Seven lines of block letters (219 and spaces) for the banner.
+constexpr const char* kBannerArt[7] = {
+    "\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB    \xDB\xDB\xDB\xDB\xDB\xDB  \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB      \xDB\xDB\xDB\xDB\xDB\xDB    \xDB\xDB      \xDB\xDB",
+    "\xDB\xDB      \xDB\xDB    \xDB\xDB    \xDB\xDB      \xDB\xDB  \xDB\xDB      \xDB\xDB  \xDB\xDB      \xDB\xDB",
+    "\xDB\xDB      \xDB\xDB    \xDB\xDB    \xDB\xDB      \xDB\xDB  \xDB\xDB      \xDB\xDB    \xDB\xDB  \xDB\xDB  ",
+    "\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB      \xDB\xDB    \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB    \xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB\xDB      \xDB\xDB    ",
+    "\xDB\xDB            \xDB\xDB    \xDB\xDB  \xDB\xDB      \xDB\xDB      \xDB\xDB    \xDB\xDB  \xDB\xDB  ",
+    "\xDB\xDB            \xDB\xDB    \xDB\xDB    \xDB\xDB    \xDB\xDB      \xDB\xDB  \xDB\xDB      \xDB\xDB",
+    "\xDB\xDB          \xDB\xDB\xDB\xDB\xDB\xDB  \xDB\xDB      \xDB\xDB  \xDB\xDB      \xDB\xDB  \xDB\xDB      \xDB\xDB",
+};
+
+// Three lines of small letters (219, 220, 223) for the menu heading.
+constexpr const char* kMenuArt[3] = {
+    "\xDB\xDF\xDF\xDB \xDF\xDB\xDF \xDB\xDF\xDF\xDB \xDB\xDF\xDF\xDB \xDF\xDC \xDC\xDF",
+    "\xDB\xDC\xDC\xDB  \xDB  \xDB\xDC\xDC\xDF \xDB\xDC\xDC\xDB   \xDB  ",
+    "\xDB    \xDC\xDB\xDC \xDB  \xDB \xDB  \xDB \xDC\xDF \xDF\xDC",
+};
+
+struct MenuChoice { char key; const char* label; bool multiNodeOnly; };
+constexpr MenuChoice kChoices[] = {
+    {'1', " >  View Previous PIRAX.            ", false},
+    {'2', " >  Enter a PIRAX.                  ", false},
+    {'3', " >  LogOff The BBS Now.             ", false},
+    {'4', " >  Who is Online.                  ", true},
+    {'5', " >  Send Online Message.            ", true},
+    {'6', " >  Get Online Message.             ", true},
+    {'Q', " >  Quit PIRAX Door                 ", false},
+};
+
+}  // namespace
+
+Door::Door(Runtime& r, std::vector<std::string> a) : rt(r), args(std::move(a)) {}
+
+void Door::PressEnterPrompt() {
+  rt.SendText(On(DoorColors.PromptColor), CenterText("Press < Enter > to Continue :", 78));
+  (void)rt.GetKey();
+}
+
+void Door::Run() {
+  rt.ExitHook = [this] { DoorExitHandler(); };
+  SetDefaults();
+  LoadColors();
+  LoadConfig();
+  rt.session.NodeText = Cut(IntToStr(NodeConfig.Node), 2);
+  rt.session.MultiNode = NodeConfig.MultiNodeSystem == 1;
+  rt.GetDorinfo(rt.session.NodeText, NodeConfig.DorinfoPath);
+  if (!rt.InitFossil()) {
+    rt.SendLine(0, 15, 0, "\x07" + CenterText("[  WARNING!  Fossil not detected!  ]", 78));
+    dos::Halt(0);
+  }
+  msg.PosterName = Cut(ProperName(rt.session.UserName), 35);
+  Banner();
+  rt.status.StatusLineOn = true;
+  CheckNoAccess();
+  PressEnterPrompt();
+  if (NoAccess) dos::Halt(10);
+  MenuLoop();
+}
+
+void Door::Banner() {
+  const auto& c = DoorColors;
+  rt.ClearScreen();
+  rt.SendLine(On(15), " ");
+  rt.SendLine(On(c.MenuHighlightColor), std::string(" PIRAX Version ") + kDoorVersion + " ");
+  rt.SendLine(On(c.MiscColor), kNotice1);
+  rt.SendText(On(c.MiscColor), kNotice2Lead);
+  rt.SendLine(On(c.MenuHighlightColor), kNotice2Name);
+  rt.NewLine();
+  rt.NewLine();
+  for (const char* line : kBannerArt) rt.SendLine(On(c.LogoColor), CenterText(line, 78));
+  rt.NewLine();
+  rt.NewLine();
+  rt.SendLine(On(c.PromptColor, 1), "");
+}
+
+void Door::MainMenuScreen() {
+  const auto& c = DoorColors;
+  rt.ClearScreen();
+  rt.NewLine();
+  for (const char* line : kMenuArt) rt.SendLine(On(c.MenuHighlightColor), CenterText(line, 78));
+  rt.SendLine(On(c.MenuHighlightColor), CenterText("------------------------- ", 78));
+  rt.NewLine();
+  for (const MenuChoice& m : kChoices) {
+    if (m.multiNodeOnly && !rt.session.MultiNode) continue;
+    if (m.key == 'Q') rt.NewLine();
+    rt.SendText(On(c.MenuColor), "                          < ");
+    rt.SendText(On(c.MenuHighlightColor), std::string(1, m.key));
+    rt.SendLine(On(c.MenuColor), m.label);
+  }
+  rt.NewLine();
+  rt.SendText(On(c.PromptColor), "                     Make a Choice Now :");
+  rt.SendText(On(c.MenuHighlightColor), " ");
+}
+
+void Door::ViewPrevious() {
+  const auto& c = DoorColors;
+  std::string pattern = Cut(NodeConfig.OutputPath + NodeConfig.OutputName + ".*", 80);
+  if (rt.FileExists(pattern)) {
+    rt.ClearScreen();
+    rt.SendLine(On(c.MenuHighlightColor), "[ This PIRAX was previously left for you viewing. ]");
+    rt.ShowFile(c.MenuColor, 0, c.BackColor, NodeConfig.OutputName, NodeConfig.OutputPath);
+    return;
+  }
+  rt.ClearScreen();
+  rt.NewLine();
+  rt.NewLine();
+  rt.SendLine(On(c.PromptColor, 1), CenterText("[ Sorry No " + NodeConfig.OutputName + " file found ! ]", 78));
+  rt.NewLine();
+  rt.NewLine();
+  rt.NewLine();
+  PressEnterPrompt();
+}
+
+void Door::MenuLoop() {
+  const auto& c = DoorColors;
+  const std::string notAvailable = CenterText("Option Not Available for Single Node System.", 78);
+  for (;;) {
+    rt.SetHotKeys(true, MakeKeySet(kMenuKeys));
+    MainMenuScreen();
+    char key = 0;
+    while (kMenuKeys.find(key) == std::string_view::npos || key == 0)
+      key = UpperChar(static_cast<char>(rt.GetKey()));
+    rt.SendLine(0, 15, 0, std::string(1, key));
+    rt.ClearHotKeys();
+    switch (key) {
+      case '1': ViewPrevious(); break;
+      case '2': PostMessage(); break;
+      case '3': LogOff();
+      case '4':
+      case '5':
+        rt.ClearScreen();
+        rt.NewLine();
+        if (rt.session.MultiNode) {
+          if (key == '4') rt.WhoIsOnline();
+          else rt.SendOnlineMessage();
+        } else {
+          rt.SendLine(On(c.MiscColor), notAvailable);
+        }
+        rt.NewLine();
+        rt.NewLine();
+        PressEnterPrompt();
+        break;
+      case '6':
+        rt.ClearScreen();
+        rt.NewLine();
+        if (rt.session.MultiNode) rt.CheckOnlineMessage();
+        if (rt.session.MultiNode && rt.session.OnlineMessageWaiting) {
+          rt.GetOnlineMessage();
+        } else {
+          rt.SendLine(On(c.MiscColor), CenterText(" Sorry No Message Waiting at this time ", 78));
+          if (!rt.session.MultiNode) rt.SendLine(On(c.MiscColor), notAvailable);
+        }
+        rt.NewLine();
+        rt.NewLine();
+        PressEnterPrompt();
+        break;
+      case 'B': ShowBadWords(); break;
+      case 'Q': Quit();
+    }
+  }
+}
+
+void Door::LogOff() {
+  const auto& c = DoorColors;
+  rt.ClearScreen();
+  rt.NewLine();
+  rt.SendLine(On(c.MenuHighlightColor), std::string(" PIRAX Version ") + kDoorVersion);
+  rt.NewLine();
+  rt.NewLine();
+  rt.NewLine();
+  rt.SendLine(0, 7, 0, CenterText("Now Logging off : " + rt.session.BbsName + " Via PIRAX " + kDoorVersion, 78));
+  rt.NewLine();
+  rt.SendLine(0, 7, 0, CenterText(rt.session.SysopFirstName + " Says : Thank you for calling, please call again !", 78));
+  rt.NewLine();
+  rt.NewLine();
+  rt.NewLine();
+  if (rt.FileExists(NodeConfig.OutputPath + "GOODBYE.*"))
+    rt.ShowFile(c.MenuColor, 0, c.BackColor, "GOODBYE", NodeConfig.OutputPath);
+  rt.HangUp();
+  rt.HangUp();
+  dos::Halt(99);
+}
+
+void Door::Quit() {
+  const auto& c = DoorColors;
+  rt.status.StatusLineOn = false;
+  rt.ClearScreen();
+  rt.SendLine(On(c.MenuHighlightColor), std::string("           PIRAX - Version ") + kDoorVersion + " ");
+  const std::string indent(19, ' ');
+  rt.SendLine(On(c.MiscColor), indent + kNotice1);
+  rt.SendText(On(c.MiscColor), indent + kNotice2Lead);
+  rt.SendLine(On(c.MenuHighlightColor), kNotice2Name);
+  rt.NewLine();
+  rt.SendLine(0, 7, 0, " ");
+  rt.NewLine();
+  dos::Halt(0);
+}
+
+int RunDoor(Platform& platform, const std::vector<std::string>& args) {
+  Runtime rt(platform);
+  Door door(rt, args);
+  platform.debugLog = [&rt](std::string_view text) {
+    try {
+      rt.WriteDebugLog(text);
+    } catch (const dos::ProgramEnd&) {
+      // a debug line that cannot be written must not end the door here
+    }
+  };
+  dos::ProgramEnd end{};
+  try {
+    rt.RuntimeStartup();
+    door.Run();
+  } catch (const dos::ProgramEnd& e) {
+    end = e;
+  } catch (const std::bad_alloc&) {
+    end = dos::ProgramEnd{203, true, dos::Crc16("door.cpp"), 0};
+  }
+  rt.ending = end;
+  try {
+    rt.RuntimeExit();
+  } catch (const dos::ProgramEnd&) {
+    // An ending raised while the exit procedure runs (the caller dropped
+    // during the parting line, a log that cannot be written): the first code stands.
+  }
+  if (end.runtimeError && !rt.errorReported) {
+    rt.LocalWrite("Runtime error " + IntToStr(end.code) + " at " + HexWord(end.segment) + ":" +
+                  HexWord(end.offset) + ".\r\n");
+  }
+  platform.Close();
+  platform.debugLog = nullptr;
+  return end.code;
+}
+
+}  // namespace door

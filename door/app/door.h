@@ -1,0 +1,100 @@
+// The door's own logic: start-up order and main menu, the node configuration
+// and colour files, message entry, the access list and word filter, the
+// output files, and the exit handler with its error log.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/records.h"
+#include "door/runtime/runtime.h"
+
+namespace door {
+
+inline constexpr const char* kDoorVersion = " V4.00 ";
+
+// The message being written; kept for the run and cleared by each PostMessage.
+struct MessageState {
+  std::string PosterName;                 // text(35)
+  std::string Subject;                    // text(68)
+  std::array<std::string, 25> MessageLines;  // 1 to 24 used
+  int16_t LineCount = 0;
+  bool HasContent = false;
+  bool SaveMessage = false;
+  bool BadWordFound = false;
+};
+
+// One output file form, with the colour last written to it.
+struct OutputFile {
+  bool open = false;
+  bool colorKnown = false;
+  Color color;
+  int createError = 0;  // a failed create, reported at the next write
+};
+
+class Door {
+ public:
+  Door(Runtime& rt, std::vector<std::string> args);
+
+  // Start-up and the main menu loop; ends only through Halt.
+  void Run();
+
+  Runtime& rt;
+  std::vector<std::string> args;
+  common::NodeConfig NodeConfig;
+  common::DoorColors DoorColors;
+  int OutputKinds = 0;
+  bool NoAccess = false;
+  MessageState msg;
+
+  // Colour helpers: a DoorColors foreground on BackColor, blink off.
+  Color On(uint8_t fore, uint8_t blink = 0) const { return Color{DoorColors.BackColor, fore, blink}; }
+
+  // --- start-up and menu (door.cpp)
+  void Banner();
+  void MainMenuScreen();
+  void MenuLoop();
+  void ViewPrevious();
+  [[noreturn]] void LogOff();
+  [[noreturn]] void Quit();
+  void PressEnterPrompt();
+
+  // --- configuration and colours (config.cpp)
+  void SetDefaults();
+  void LoadColors();
+  std::string ConfigFileName() const;
+  void LoadConfig();
+  void DeriveOutputKinds();
+
+  // --- message entry (message.cpp)
+  void PostMessage();
+
+  // --- access list and word filter (filters.cpp)
+  void CheckNoAccess();
+  void CheckBadWords();
+  void ShowBadWords();  // menu choice B
+
+  // --- output files (output.cpp)
+  void OpenOutputFiles(std::string_view path, std::string_view name, int kinds);
+  void WriteOutputLine(std::string_view mode, uint8_t back, uint8_t fore, uint8_t blink, int kinds,
+                       std::string_view text);
+  void CloseOutputFiles(std::string_view path, std::string_view name, int kinds);
+  void WriteMessage();
+
+  // --- exit handler (exit.cpp)
+  void DoorExitHandler();
+  void ExitMessage(uint8_t code);
+
+ private:
+  struct OutputFiles;
+  std::shared_ptr<OutputFiles> out_;  // the three display files during one save
+};
+
+std::string ThanksLine();
+std::string TerminationText(int code);
+std::string ErrorText(int code);
+std::string HexWord(uint16_t value);
+
+}  // namespace door

@@ -1,0 +1,137 @@
+// The door's exit handler: the error-log entry, the lines on the local
+// screen, and the parting line to the caller; the exit-code texts.
+#include <cstdio>
+
+#include "door/app/door.h"
+#include "door/runtime/text.h"
+#include "platform/dos/end.h"
+#include "platform/dos/file.h"
+#include "platform/dos/find.h"
+
+namespace door {
+
+namespace {
+
+constexpr const char* kLogName = "pira_ERR.LOG";
+
+struct CodeText { int code; const char* log; const char* parting; };
+// Exit codes with their log text and parting line.
+constexpr CodeText kCodes[] = {
+    {0, "Normal Termination", nullptr},
+    {1, "Carrier Lost", "[ Carrier lost ]"},
+    {2, "Time Limit Exceeded", "[ Time limit exceeded ]"},
+    {3, "User Inactivity Timeout", "[ User inactivity timeout ]"},
+    {4, "Cannot Find Dorinfo1.def", "[ Dorinfo#.Def file not found ]"},
+    {6, "Directory Change/Read Error", "[ Directory read/change error ]"},
+    {7, "CTS Timeout", "[ CTS Timeout Error ]"},
+};
+
+const CodeText* FindCode(int code) {
+  for (const CodeText& c : kCodes)
+    if (c.code == code) return &c;
+  return nullptr;
+}
+
+struct ErrorRange { int from, to; const char* prefix; };
+constexpr ErrorRange kRanges[] = {
+    {1, 99, "DOS ERROR      :"},
+    {100, 149, "I/O ERROR      :"},
+    {150, 199, "CRITICAL ERROR :"},
+    {200, 249, "FATAL ERROR    :"},
+};
+
+struct ErrorMessage { int number; const char* text; };
+constexpr ErrorMessage kMessages[] = {
+    {2, "File not found"}, {3, "Path not found"}, {4, "Too many open files"},
+    {5, "File access denied"}, {6, "Bad file handle"}, {12, "Bad file access code"},
+    {15, "Bad drive number"}, {16, "Can't remove current dir"}, {17, "Can't rename across drives"},
+    {100, "Disk read error, read past eof on Typed File"}, {101, "Disk write error"},
+    {102, "File not assigned"}, {103, "File not open"}, {104, "File not open for input"},
+    {105, "File not open for output"}, {106, "Bad numeric format"},
+    {150, "Disk is write-protected"}, {151, "Unknown diskette unit"}, {152, "Drive not ready"},
+    {153, "Unknown command"}, {154, "CRC error in data"}, {155, "Bad drive request structure length"},
+    {156, "Disk seek error"}, {157, "Unknown diskette type"}, {158, "Sector not found"},
+    {159, "Printer out of paper"}, {160, "Device write fault"}, {161, "Device read fault"},
+    {162, "Hardware failure"}, {200, "Division by zero"}, {201, "Range check"},
+    {202, "Stack overflow"}, {203, "Heap overflow (Not enough memory to run)"},
+    {204, "Bad pointer operation"}, {205, "Floating point overflow"},
+    {206, "Floating point underflow"}, {207, "Bad floating point operation"},
+};
+
+std::string Lines(std::initializer_list<std::string> lines) {
+  std::string out;
+  for (const std::string& l : lines) out += l + "\r\n";
+  return out;
+}
+
+}  // namespace
+
+std::string ThanksLine() { return std::string("[ Thanks for using PIRAX ") + kDoorVersion + " ]"; }
+
+std::string TerminationText(int code) {
+  const CodeText* c = FindCode(code);
+  return c ? c->log : IntToStr(code);
+}
+
+std::string ErrorText(int code) {
+  std::string prefix = "UNKNOWN ERROR  :";
+  for (const ErrorRange& r : kRanges)
+    if (code >= r.from && code <= r.to) prefix = r.prefix;
+  for (const ErrorMessage& m : kMessages)
+    if (m.number == code) return prefix + m.text;
+  return prefix + IntToStr(code);
+}
+
+std::string HexWord(uint16_t value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string r(4, '0');
+  for (int i = 0; i < 4; ++i) r[i] = kHex[(value >> (12 - 4 * i)) & 0xF];
+  return r;
+}
+
+void Door::ExitMessage(uint8_t code) {
+  Color c = On(DoorColors.PromptColor);
+  if (code == 0) {
+    rt.NewLine();
+    rt.NewLine();
+    rt.NewLine();
+    return;
+  }
+  const CodeText* t = FindCode(code);
+  bool withThanks = code == 1 || code == 2 || code == 3 || code == 6;
+  bool lineOnly = code == 4 || code == 7;
+  if (t && t->parting && (withThanks || lineOnly)) rt.SendLine(c, CenterText(t->parting, 78));
+  if (!lineOnly) rt.SendLine(c, CenterText(ThanksLine(), 78));
+}
+
+void Door::DoorExitHandler() {
+  const dos::ProgramEnd& end = rt.ending;
+  const std::string when = "Date : " + rt.DateStr() + " At " + rt.TimeStr();
+  const std::string node = "Node : " + rt.session.LineText;
+  if (end.runtimeError) {
+    std::string entry = Lines({when, "Run-time error occurred", node, "Exitcode = " + IntToStr(end.code),
+                               ErrorText(end.code), "Address of error:", "  Segment: " + HexWord(end.segment),
+                               "  Offset:  " + HexWord(end.offset)});
+    rt.LocalWrite(entry);
+    rt.errorReported = true;
+    int err = dos::AppendWhole(rt.paths(), kLogName, entry);
+    if (err != 0) rt.LocalWrite("pira_ERR.LOG could not be written: " + ErrorText(err) + "\r\n");
+    return;  // the caller is sent nothing
+  }
+  if (end.code == 0) {
+    ExitMessage(0);
+    return;
+  }
+  std::string entry;
+  if (!dos::FileExists(rt.paths(), kLogName) && !rt.session.DoorName.empty())
+    entry = Lines({"Error Log Generated by " + rt.session.DoorName, " "});
+  entry += Lines({when, "piraram Termination", node, TerminationText(end.code)});
+  rt.LocalWrite(Lines({when, "pira Program Termination", node, TerminationText(end.code)}));
+  // The whole entry in one append, so nodes sharing the log never interleave.
+  int err = dos::AppendWhole(rt.paths(), kLogName, entry);
+  if (err != 0) rt.LocalWrite("pira_ERR.LOG could not be written: " + ErrorText(err) + "\r\n");
+  ExitMessage(static_cast<uint8_t>(end.code & 0xFF));
+  rt.Delay(1000);
+}
+
+}  // namespace door

@@ -1,0 +1,117 @@
+// The drop file DORINFO1.DEF and the Session record it fills; ValidateDir
+// and FileSizeOf.
+#include <array>
+
+#include "door/runtime/runtime.h"
+#include "door/runtime/text.h"
+#include "platform/dos/end.h"
+#include "platform/dos/file.h"
+#include "platform/dos/find.h"
+
+namespace door {
+
+namespace {
+
+// A decimal line of the drop file: leading spaces skipped, the rest wholly a
+// number that fits 16 bits, else 0.
+int16_t DropNumber(std::string_view text) {
+  int32_t v = 0;
+  if (!ParseInt(text, v) || v < INT16_MIN || v > INT16_MAX) return 0;
+  return static_cast<int16_t>(v);
+}
+
+std::string JoinName(const std::string& first, const std::string& last) {
+  return Cut(ProperName(last.empty() ? first : first + " " + last), 35);
+}
+
+}  // namespace
+
+bool Runtime::FileExists(std::string_view name) { return dos::FileExists(paths(), name); }
+uint32_t Runtime::FileSizeOf(std::string_view name) { return dos::FileSizeOf(paths(), name); }
+
+std::string Runtime::ValidateDir(std::string_view dirIn) {
+  std::string dir = Cut(dirIn, 255);
+  if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
+  dos::Paths& ps = paths();
+  std::string saved = ps.CurrentDir();
+  if (saved.empty()) dos::Halt(6);
+  if (!dir.empty() && ps.ChangeDir(dir) != 0) {
+    SendLine(0, 15, 0, "A Directory Change error has occured trying to locate");
+    SendLine(0, 10, 0, dir);
+    dos::Halt(6);
+  }
+  if (ps.ChangeDir(saved) != 0) dos::Halt(6);
+  return Cut(dir + "\\", 255);
+}
+
+void Runtime::GetDorinfo(std::string_view nodeText, std::string_view dirIn) {
+  session.NodeText = Cut(nodeText, 2);
+  session.RemoteAccessMode = true;
+  std::string name = "dorinfo1.def";
+  session.BbsDir.clear();
+  std::string dir(dirIn);
+  if (!dir.empty()) {
+    dir = ValidateDir(dir);
+    session.BbsDir = dir;
+    name = dir + name;
+  }
+  WriteDebugLog("Searching For " + name);
+  if (!FileExists(name)) {
+    WriteDebugLog("Could not find " + name);
+    dos::Halt(4);
+  }
+
+  std::array<std::string, 13> lines;  // 1 to 12
+  {
+    dos::TextFile f(paths());
+    dos::Check(f.Reset(name));
+    WriteDebugLog("Reading Dorinfo");
+    for (int i = 1; i <= 12 && !f.Eof(); ++i) dos::Check(f.ReadLine(lines[i], 255));
+    dos::Check(f.Close());
+  }
+  for (auto& l : lines) l = TrimLeft(TrimRight(l));
+
+  Session& s = session;
+  s.BbsName = UpperStr(lines[1]);
+  s.SysopFirstName = Cut(lines[2], 35);
+  s.SysopLastName = Cut(lines[3], 35);
+  s.SysopName = JoinName(s.SysopFirstName, s.SysopLastName);
+  // Port: the first of COM0 .. COM4 the line contains decides.
+  static constexpr std::string_view kPorts[] = {"COM0", "COM1", "COM2", "COM3", "COM4"};
+  for (size_t i = 0; i < std::size(kPorts); ++i) {
+    if (lines[4].find(kPorts[i]) == std::string::npos) continue;
+    if (i == 0) {
+      s.LocalMode = true;
+    } else {
+      s.LocalMode = false;
+      s.ComPort = static_cast<uint8_t>(i - 1);
+    }
+    break;
+  }
+  s.BaudText = Cut(lines[5], 35);
+  s.UserFirstName = Cut(lines[7], 35);
+  s.UserLastName = Cut(lines[8], 35);
+  s.UserName = JoinName(s.UserFirstName, s.UserLastName);
+  s.UserCity = lines[9];
+  s.AnsiGraphics = lines[10] != "0";
+  s.SecurityLevel = DropNumber(lines[11]);
+  s.TimeLeft = DropNumber(lines[12]);
+
+  if (status.StatusLineOn) RedrawStatusLine();
+  WriteDebugLog("Assigning Online Message Name for RA 1.xx");
+  s.OnlineMessageFile.clear();
+  if (s.MultiNode) {
+    std::string sys = SystemDir();
+    s.UseronNewLayout = FileSizeOf(sys + "useron.bbs") % 67 != 0;
+    s.OnlineMessageFile = Cut(LineMessageFile(FindUserLine()), 45);
+  }
+  if (s.RemoteAccessMode) WriteDebugLog("Message name = " + s.OnlineMessageFile);
+  WriteDebugLog("GetDorinfo completed successfully!");
+  BuildStatusPages();
+
+  // Now the runtime knows where the caller is: a caller on this process's
+  // own terminal keeps the sysop's console off it.
+  p_.console().AllowAttach(!s.LocalMode && p_.fossil().IsStdio(s.ComPort));
+}
+
+}  // namespace door

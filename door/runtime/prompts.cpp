@@ -1,0 +1,137 @@
+// Prompts and line input: InputLine, the message editor's EditorLine with
+// its word wrap, AskYesNo and PauseKey.
+#include "door/runtime/runtime.h"
+#include "door/runtime/text.h"
+
+namespace door {
+
+namespace {
+
+enum class KeyClass { RubOut, Enter, Tab, Character, Ignored };
+
+// Key classes of the two line inputs. Byte 15 rubs out only in the editor;
+// Tab and byte 0 are the editor's too.
+KeyClass ClassOf(uint8_t k, bool editor) {
+  switch (k) {
+    case 8: case 16: case 127: return KeyClass::RubOut;
+    case 15: return editor ? KeyClass::RubOut : KeyClass::Ignored;
+    case 13: return KeyClass::Enter;
+    case 9: return editor ? KeyClass::Tab : KeyClass::Ignored;
+    case 0: return editor ? KeyClass::Character : KeyClass::Ignored;
+    default: break;
+  }
+  if ((k >= 1 && k <= 6) || k == 14 || (k >= 17 && k <= 28) || k >= 128) return KeyClass::Ignored;
+  return KeyClass::Character;  // 7, 10, 11, 12, 29-126
+}
+
+}  // namespace
+
+std::string Runtime::InputLine(std::string_view echo, int upper, int maxLen) {
+  if (maxLen < 0) maxLen = 0;
+  if (maxLen > 255) maxLen = 255;
+  std::string& buf = line.InputBuffer;
+  buf.clear();
+  for (;;) {
+    uint8_t k = GetKey();
+    while (keys.ExtendedKey) k = GetKey();
+    KeyClass cls = ClassOf(k, false);
+    if (cls == KeyClass::RubOut) {
+      if (!buf.empty()) {
+        buf.pop_back();
+        RubOut(' ');
+      }
+    } else if (cls == KeyClass::Enter) {
+      break;
+    } else if (cls == KeyClass::Character) {
+      char c = static_cast<char>(k);
+      if (upper == 1) c = UpperChar(c);
+      if (static_cast<int>(buf.size()) >= maxLen) {
+        SendText(io.CurrentColor, "\x07");
+      } else {
+        buf.push_back(c);
+        SendText(io.CurrentColor, echo.empty() ? std::string_view(&c, 1) : echo.substr(0, 1));
+      }
+    }
+  }
+  NewLine();
+  if (status.StatusLineOn) RedrawStatusLine();
+  return buf;
+}
+
+std::string Runtime::EditorLine(int maxLen, int tabSize, int color) {
+  if (maxLen == 0) maxLen = 77;
+  if (tabSize > 32) tabSize = 8;
+  if (color > 15) color = 7;
+  auto col = static_cast<uint8_t>(color);
+  const auto max = static_cast<size_t>(maxLen);
+  std::string& buf = line.InputBuffer;
+  buf = line.CarryOver;
+  SendText(0, col, 0, line.CarryOver);
+  bool finished = false;
+  while (!finished) {
+    uint8_t k = GetKey();
+    while (keys.ExtendedKey) k = GetKey();
+    KeyClass cls = ClassOf(k, true);
+    if (cls == KeyClass::RubOut) {
+      if (!buf.empty()) {
+        RubOut(' ');
+        buf.pop_back();
+      }
+    } else if (cls == KeyClass::Enter) {
+      finished = true;
+      NewLine();
+      line.CarryOver.clear();
+    } else if (cls == KeyClass::Tab) {
+      for (int i = 0; i < tabSize; ++i) {
+        if (buf.size() < max) {
+          SendText(0, col, 0, " ");
+          buf.push_back(' ');
+        }
+      }
+    } else if (cls == KeyClass::Character) {
+      char c = static_cast<char>(k);
+      if (buf.size() < max) {
+        SendText(0, col, 0, std::string_view(&c, 1));
+        buf.push_back(c);
+      } else {
+        // The line is full: the key goes on the end (not shown yet) and the
+        // partial word after the last space (positions max .. 2) moves on.
+        buf.push_back(c);
+        size_t spaceAt = 0;  // 1-based position of the last space
+        for (size_t pos = max; pos >= 2; --pos) {
+          if (buf[pos - 1] == ' ') { spaceAt = pos; break; }
+        }
+        if (spaceAt == 0) {
+          SendText(0, col, 0, std::string_view(&c, 1));
+          line.CarryOver.clear();
+          NewLine();
+        } else {
+          line.CarryOver = buf.substr(spaceAt);
+          buf.resize(spaceAt);
+          for (size_t i = 0; i < max - spaceAt + 1; ++i) RubOut(' ');
+          NewLine();
+        }
+        finished = true;
+      }
+    }
+  }
+  if (status.StatusLineOn) RedrawStatusLine();
+  return buf;
+}
+
+char Runtime::AskYesNo(std::string_view prompt, uint8_t color) {
+  SendText(0, color, 0, prompt);
+  char answer = 0;
+  while (answer != 'Y' && answer != 'N') answer = UpperChar(static_cast<char>(GetKey()));
+  SendText(0, color, 0, std::string_view(&answer, 1));
+  for (size_t i = 0; i < prompt.size() + 1; ++i) RubOut(' ');
+  return answer;
+}
+
+void Runtime::PauseKey(std::string_view prompt, uint8_t color) {
+  SendText(0, color, 0, prompt);
+  (void)GetKey();
+  for (size_t i = 0; i < prompt.size(); ++i) RubOut(' ');
+}
+
+}  // namespace door

@@ -1,0 +1,233 @@
+// Session I/O: everything the door shows goes through here, to the caller
+// over the serial driver and to the sysop's local screen.
+#include <string>
+
+#include "door/runtime/runtime.h"
+#include "door/runtime/text.h"
+#include "platform/dos/end.h"
+
+namespace door {
+
+namespace {
+// PC colour number (bright bit removed) to the ANSI colour digit.
+constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+constexpr uint8_t kBell = 7, kBackspace = 8, kFormFeed = 12;
+}  // namespace
+
+KeySet MakeKeySet(std::string_view keys) {
+  KeySet s;
+  for (unsigned char c : keys) s.set(c);
+  return s;
+}
+
+Runtime::Runtime(Platform& platform) : p_(platform) {}
+
+std::string Runtime::TimeStr() { return door::TimeStr(Now()); }
+std::string Runtime::DateStr() { return door::DateStr(Now()); }
+
+void Runtime::LocalWrite(std::string_view bytes) {
+  p_.stream().Write(bytes);
+  p_.Frame();
+}
+
+void Runtime::Delay(int64_t ms) { p_.Delay(ms, session.ComPort); }
+
+bool Runtime::InitFossil() {
+  if (session.LocalMode) {
+    io.FossilPresent = true;
+    return true;
+  }
+  fossil::Driver& d = p_.fossil();
+  // Probe with function 1Ch; a driver that does not know it is used through 04h.
+  io.InitFunction = d.Init(fossil::kFnInitExt, fossil::kProbePort) == fossil::kInitAnswer
+                        ? fossil::kFnInitExt
+                        : fossil::kFnInit;
+  if (io.InitFunction == fossil::kFnInit) (void)d.Init(fossil::kFnInit, fossil::kProbePort);
+  io.FossilPresent = d.Init(io.InitFunction, session.ComPort) == fossil::kInitAnswer;
+  if (io.FossilPresent && !session.OutputBuffering) d.FlowControl(session.ComPort, fossil::kFlowCtsRts);
+  return io.FossilPresent;
+}
+
+void Runtime::SendChar(uint8_t ch) {
+  if (session.LocalMode) return;
+  fossil::Driver& d = p_.fossil();
+  if (!session.OutputBuffering) {
+    // Function 03h until there is room; bounded, so a driver that never
+    // reports room still ends in the transmit's own time-out.
+    for (int tries = 0; tries < 100000 && !(d.Status(session.ComPort) & fossil::kStatusRoom); ++tries) {
+    }
+  }
+  if (d.Transmit(session.ComPort, ch) & fossil::kTransmitFailed) dos::Halt(7);
+}
+
+void Runtime::SetColor(uint8_t back, uint8_t fore, uint8_t blink) {
+  if (!session.AnsiGraphics) return;
+  char bright = '0';
+  if (fore > 7) {
+    fore = static_cast<uint8_t>(fore - 8);
+    bright = '1';
+  }
+  std::string seq = "\x1b[";
+  if (blink == 1) {
+    seq += bright;
+    seq += ";5";
+  } else {
+    seq += "0;";
+    seq += bright;
+  }
+  seq += ";3";
+  seq += kAnsiDigit[fore & 7];
+  seq += ";4";
+  seq += kAnsiDigit[back & 7];
+  seq += 'm';
+  for (unsigned char c : seq) SendChar(c);
+  LocalWrite(seq);
+}
+
+void Runtime::SendBytes(std::string_view text) {
+  std::string local;
+  local.reserve(text.size());
+  for (unsigned char c : text) {
+    if (!session.LocalMode) {
+      SendChar(c);
+      if (io.SnoopOn && c != kBell) local.push_back(static_cast<char>(c));
+    } else {
+      local.push_back(static_cast<char>(c));
+    }
+    if (io.HotKeysActive && HotKeyCheck()) break;
+  }
+  if (!local.empty()) LocalWrite(local);
+}
+
+void Runtime::SendText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
+  if (io.HotKeysActive && io.OutputAborted) return;
+  WatchSession();
+  Color c{back, fore, blink};
+  if (!(c == io.CurrentColor)) {
+    io.CurrentColor = c;
+    WatchSession();
+    SetColor(back, fore, blink);
+  }
+  SendBytes(text);
+  WatchSession();
+}
+
+void Runtime::SendLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
+  if (io.HotKeysActive && io.OutputAborted) return;
+  std::string line(text);
+  line += "\r\n";
+  SendText(back, fore, blink, line);
+  if (status.StatusLineOn) KeepStatusLine();
+}
+
+void Runtime::NewLine() {
+  if (!session.LocalMode) {
+    SendChar(13);
+    SendChar(10);
+  }
+  if (io.SnoopOn || session.LocalMode) LocalWrite("\r\n");
+  if (status.StatusLineOn) KeepStatusLine();
+}
+
+bool Runtime::HotKeyCheck() {
+  if (!session.LocalMode && RemoteCharWaiting()) {
+    io.PendingHotKey = static_cast<uint8_t>(UpperChar(static_cast<char>(ReadRawKey())));
+  } else if (LocalKeyWaiting()) {
+    io.PendingHotKey = static_cast<uint8_t>(UpperChar(static_cast<char>(ReadLocalKey())));
+  } else {
+    return false;
+  }
+  if (io.HotKeySet.test(io.PendingHotKey)) {
+    io.OutputAborted = true;
+    if (!io.KeepHotKey) io.PendingHotKey = 0;
+    return true;
+  }
+  // Not a hot key: typed-ahead keys during hot-key output are dropped.
+  io.OutputAborted = false;
+  io.PendingHotKey = 0;
+  return false;
+}
+
+void Runtime::SetHotKeys(bool keep, const KeySet& keys) {
+  io.HotKeySet = keys;
+  io.HotKeysActive = true;
+  io.OutputAborted = false;
+  io.KeepHotKey = keep;
+}
+
+void Runtime::ClearHotKeys() {
+  io.HotKeysActive = false;
+  io.HotKeySet = MakeKeySet(std::string_view("\0", 1));
+  io.OutputAborted = false;
+  io.KeepHotKey = false;
+}
+
+void Runtime::RubOut(uint8_t ch) {
+  if (!session.LocalMode) {
+    WatchSession();
+    SendChar(kBackspace);
+    SendChar(ch);
+    SendChar(kBackspace);
+  }
+  std::string local{static_cast<char>(kBackspace), static_cast<char>(ch), static_cast<char>(kBackspace)};
+  LocalWrite(local);
+}
+
+void Runtime::ClearScreen() {
+  p_.writer().SetAttr(0x07);
+  if (!status.StatusLineOn) {
+    if (session.AnsiGraphics) {
+      SendText(0, 15, 0, "\x1b[2J");
+    } else {
+      p_.writer().ClearScreen();
+      p_.Frame();
+      SendChar(kFormFeed);
+    }
+    return;
+  }
+  // The status rows 24-25 must survive: a form feed to the caller (even an
+  // ANSI one) and only rows 1-23 cleared here.
+  if (!session.LocalMode) SendChar(kFormFeed);
+  if (io.SnoopOn) p_.writer().ClearRect(1, 1, screen::kCols, 23, p_.writer().Attr());
+  p_.writer().SetCursor(1, 1);
+  p_.Frame();
+}
+
+void Runtime::LocalText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
+  SetColor(back, fore, blink);
+  LocalWrite(text);
+  SetColor(io.CurrentColor.Background, io.CurrentColor.Foreground, io.CurrentColor.Blink);
+}
+
+void Runtime::LocalLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
+  SetColor(back, fore, blink);
+  std::string line(text);
+  line += "\r\n";
+  LocalWrite(line);
+  SetColor(io.CurrentColor.Background, io.CurrentColor.Foreground, io.CurrentColor.Blink);
+  if (status.StatusLineOn) KeepStatusLine();
+}
+
+void Runtime::HangUp() {
+  // DTR low for 700 ms (function 06h), then high again.
+  p_.fossil().Dtr(session.ComPort, false);
+  Delay(700);
+  p_.fossil().Dtr(session.ComPort, true);
+}
+
+bool Runtime::CarrierDetected() {
+  if (Platform::HangupRequested()) return false;
+  return (p_.fossil().Status(session.ComPort) & fossil::kStatusCarrier) != 0;
+}
+
+bool Runtime::RemoteCharWaiting() {
+  return (p_.fossil().Status(session.ComPort) & fossil::kStatusDataReady) != 0;
+}
+
+uint8_t Runtime::ReadRemoteChar() { return p_.fossil().Receive(session.ComPort); }
+
+void Runtime::RuntimeExit() {
+  if (ExitHook) ExitHook();
+}
+
+}  // namespace door

@@ -1,0 +1,74 @@
+// The runtime's start-up: environment switches, start values and banner;
+// the debug log; the board's system directory; the waiting-message check.
+#include "door/runtime/runtime.h"
+#include "door/runtime/text.h"
+#include "platform/dos/end.h"
+#include "platform/dos/file.h"
+
+namespace door {
+
+namespace {
+constexpr char kSquare = '\xFE';  // the small filled square of the PC set
+
+bool SwitchOn(const dos::Environment& env, const char* name, size_t keep) {
+  return UpperStr(Cut(env.Value(name), keep)) == "ON";
+}
+}  // namespace
+
+void Runtime::RuntimeStartup() {
+  const dos::Environment& env = p_.env();
+  // A colour VGA-class screen at B800h; no retrace wait and no DesqView here.
+  session.VideoSegment = 0xB800;
+  session.VideoOffset = 0;
+  session.CheckSnow = false;
+  session.DesqViewPresent = false;
+
+  session.OutputBuffering = SwitchOn(env, "OUTBUFF", 12);
+  std::string sem = ValidateDir(Cut(env.Value("RASEM"), 45));
+  session.SemaphoreDir = sem == "\\" ? std::string() : Cut(sem, 45);
+
+  session.StartDate = DateStr();
+  session.StartTime = TimeStr();
+  io.HotKeySet.reset();
+  session.ShareInstalled = false;
+
+  session.DebugLogOn = SwitchOn(env, "KX_DEBUG", 255);
+  if (session.DebugLogOn) LocalLine(0, 15, 0, "Debugging Log enabled - KX_DEBUG.LOG");
+  p_.writer().ClearScreen();
+  NewLine();
+  LocalLine(0, 15, 0, std::string(1, kSquare) + " Compiled Using Kestrix Version 3.2 Mar 6, 1992");
+  Delay(1000);
+}
+
+void Runtime::WriteDebugLog(std::string_view text) {
+  if (!session.DebugLogOn) return;
+  std::string entry = Cut(DateStr() + "  " + TimeStr() + "   " + Cut(text, 234), 255) + "\r\n";
+  dos::Check(dos::AppendWhole(paths(), "KX_Debug.Log", entry));
+}
+
+std::string Runtime::SystemDir() {
+  const dos::Environment& env = p_.env();
+  std::string dir = Cut(env.Value("RA"), 45);
+  if (dir.empty()) dir = Cut(env.Value("QUICK"), 45);
+  if (!dir.empty()) return ValidateDir(dir);
+  if (session.RemoteAccessMode) {
+    LocalText(0, 15, 0, std::string(1, kSquare) + " WARNING!  Environment Variable ");
+    LocalText(0, 14, 0, "RA ");
+    LocalLine(0, 15, 0, "is not set.");
+    LocalLine(0, 13, 1, std::string(1, kSquare) + " Multi-Node FUNCTIONs have been disabled!");
+    Delay(2000);
+    session.RemoteAccessMode = false;
+    session.MultiNode = false;
+  }
+  return ValidateDir(".\\");
+}
+
+void Runtime::CheckOnlineMessage() {
+  if (!session.RemoteAccessMode) {
+    session.OnlineMessageWaiting = false;
+    return;
+  }
+  session.OnlineMessageWaiting = !session.OnlineMessageFile.empty() && FileExists(session.OnlineMessageFile);
+}
+
+}  // namespace door

@@ -1,0 +1,130 @@
+// Text, number and clock helpers shared by the runtime and the door.
+#include "door/runtime/text.h"
+
+#include <cstdio>
+
+namespace door {
+
+namespace {
+std::string TwoDigits(int v) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%02d", ((v % 100) + 100) % 100);
+  return buf;
+}
+}  // namespace
+
+std::string Cut(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
+
+std::string TimeStr(const dos::DateTime& t) {
+  return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
+}
+
+std::string DateStr(const dos::DateTime& t) {
+  // The year is written in full and its first two digits dropped.
+  return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + TwoDigits(t.year % 100);
+}
+
+char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
+char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+std::string UpperStr(std::string_view s) {
+  std::string r = Cut(s, 255);
+  for (char& c : r) c = UpperChar(c);
+  return r;
+}
+
+std::string ProperName(std::string_view s) {
+  std::string r = Cut(s, 255);
+  for (size_t i = 0; i < r.size(); ++i) {
+    if (i == 0 || r[i - 1] == ' ' || r[i - 1] == '-') r[i] = UpperChar(r[i]);
+    else r[i] = LowerChar(r[i]);
+  }
+  return r;
+}
+
+std::string TrimLeft(std::string_view s) {
+  size_t i = s.find_first_not_of(' ');
+  return i == std::string_view::npos ? std::string() : Cut(s.substr(i), 255);
+}
+
+std::string TrimRight(std::string_view s) {
+  size_t i = s.find_last_not_of(' ');
+  return i == std::string_view::npos ? std::string() : Cut(s.substr(0, i + 1), 255);
+}
+
+std::string LeftStr(std::string_view s, int n) {
+  if (n < 1) return {};
+  return Cut(s, static_cast<size_t>(n));
+}
+
+std::string PadLeft(std::string_view s, int width) {
+  if (width < 1) return {};
+  if (s.size() >= static_cast<size_t>(width)) return Cut(s, static_cast<size_t>(width));
+  return Cut(std::string(width - s.size(), ' ') + std::string(s), 255);
+}
+
+std::string PadRight(std::string_view s, int width) {
+  if (width < 1) return {};
+  if (s.size() >= static_cast<size_t>(width)) return Cut(s, static_cast<size_t>(width));
+  return Cut(std::string(s) + std::string(width - s.size(), ' '), 255);
+}
+
+std::string CenterText(std::string_view s, int width) {
+  int pad = width > static_cast<int>(s.size()) ? (width - static_cast<int>(s.size())) / 2 : 0;
+  return Cut(std::string(pad, ' ') + std::string(s), 255);
+}
+
+std::string CenterFill(std::string_view s, int width) {
+  std::string r = CenterText(s, width);
+  if (static_cast<int>(r.size()) < width) r.append(width - r.size(), ' ');
+  return Cut(r, 255);
+}
+
+std::string StringOfChar(int count, char c) {
+  if (count < 1) return {};
+  return std::string(static_cast<size_t>(count > 255 ? 255 : count), c);
+}
+
+std::string IntToStr(int32_t n) { return std::to_string(n); }
+std::string WordToStr(uint16_t n) { return std::to_string(n); }
+
+std::string FirstWords(std::string_view s, int n) {
+  std::string result;
+  int count = 0;
+  std::string rest(s);
+  while (count < n && !rest.empty()) {
+    size_t sp = rest.find(' ');
+    if (sp == std::string::npos) {
+      result += rest + " ";
+      rest.clear();
+    } else {
+      result += rest.substr(0, sp) + " ";
+      rest.erase(0, sp + 1);
+    }
+    ++count;
+  }
+  if (!result.empty()) result.pop_back();
+  return Cut(result, 255);
+}
+
+bool ParseInt(std::string_view s, int32_t& value) {
+  value = 0;
+  size_t i = 0;
+  while (i < s.size() && s[i] == ' ') ++i;
+  if (i == s.size()) return false;
+  bool neg = false;
+  if (s[i] == '+' || s[i] == '-') { neg = s[i] == '-'; ++i; }
+  if (i == s.size()) return false;
+  int64_t v = 0;
+  for (; i < s.size(); ++i) {
+    if (s[i] < '0' || s[i] > '9') { value = 0; return false; }
+    v = v * 10 + (s[i] - '0');
+    if (v > 2147483648LL) { value = 0; return false; }
+  }
+  if (neg) v = -v;
+  if (v > INT32_MAX || v < INT32_MIN) { value = 0; return false; }
+  value = static_cast<int32_t>(v);
+  return true;
+}
+
+}  // namespace door

@@ -1,0 +1,26 @@
+// The platform of the real binaries.
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+
+#include "platform/platform.h"
+
+std::unique_ptr<Platform> MakeRealPlatform() {
+  dos::Environment env = dos::Environment::FromProcess();
+  char buf[PATH_MAX];
+  std::string cwd = ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
+  auto clock = std::make_unique<dos::RealClock>();
+  // The driver is built before the platform that will carry the debug log.
+  auto owner = std::make_shared<Platform*>(nullptr);
+  auto driver = fossil::MakeDriver(env, *clock, [owner](std::string_view text) {
+    if (*owner) (*owner)->Debug(text);
+  });
+  auto console = screen::MakeConsole(env);
+  auto keyboard = screen::MakeKeyboard(*console, *clock);
+  auto platform = std::make_unique<Platform>(std::move(env), nullptr, dos::RealHostFs(), cwd,
+                                             std::move(clock), std::move(driver),
+                                             std::move(console), std::move(keyboard));
+  *owner = platform.get();
+  return platform;
+}

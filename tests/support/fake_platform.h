@@ -1,0 +1,192 @@
+// An in-process platform for session tests: a scripted caller link, a fake
+// clock whose waits take no time, a scripted sysop keyboard, no terminal, and
+// a temporary directory as the board (the DOS current directory).
+#pragma once
+
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace testing_support {
+
+// The caller's side of the link: bytes the caller types (at given times),
+// everything the door sent, carrier and DTR.
+class FakeDriver final : public fossil::Driver {
+ public:
+  explicit FakeDriver(dos::Clock& clock) : clock_(clock) {}
+
+  // The caller types bytes at monotonic time atMs (default: already waiting).
+  void Type(std::string_view bytes, int64_t atMs = 0) { events_.push_back({atMs, std::string(bytes), false}); }
+  // The caller hangs up at monotonic time atMs.
+  void HangUpAt(int64_t atMs) { events_.push_back({atMs, "", true}); }
+  void DropCarrier() { carrier_ = false; }
+  // Bytes typed ahead of the next event time, if any (for waits).
+  int64_t NextEventMs() const {
+    int64_t next = -1;
+    for (auto& e : events_) if (next < 0 || e.at < next) next = e.at;
+    return next;
+  }
+
+  std::string sent;             // every byte transmitted
+  bool present = true;          // Init answers 1954h
+  std::vector<bool> dtrCalls;   // each Dtr() call
+  int initCalls = 0;
+  std::vector<uint8_t> flowCalls;
+
+  uint16_t Init(uint8_t, uint16_t) override { ++initCalls; return present ? fossil::kInitAnswer : 0; }
+  uint8_t Transmit(uint16_t, uint8_t ch) override {
+    if (carrier_) sent.push_back(static_cast<char>(ch));
+    return 0;
+  }
+  uint8_t Receive(uint16_t) override {
+    Pump();
+    if (in_.empty()) return 0;
+    uint8_t c = in_.front();
+    in_.pop_front();
+    return c;
+  }
+  uint16_t Status(uint16_t) override {
+    Pump();
+    uint16_t st = fossil::kStatusRoom;
+    if (!in_.empty()) st |= fossil::kStatusDataReady;
+    if (carrier_) st |= fossil::kStatusCarrier;
+    return st;
+  }
+  void Dtr(uint16_t, bool raise) override { dtrCalls.push_back(raise); }
+  void FlowControl(uint16_t, uint8_t mode) override { flowCalls.push_back(mode); }
+  int PollFd(uint16_t) const override { return -1; }
+  void Flush(uint16_t) override {}
+  void WaitEnded(uint16_t) override {}
+  bool IsStdio(uint16_t) const override { return false; }
+  void Restore() override {}
+
+  bool InputPending() { Pump(); return !in_.empty(); }
+
+ private:
+  struct Event { int64_t at; std::string bytes; bool hangup; };
+  void Pump() {
+    int64_t now = clock_.MonotonicMs();
+    for (auto it = events_.begin(); it != events_.end();) {
+      if (it->at <= now) {
+        if (it->hangup) carrier_ = false;
+        else for (unsigned char c : it->bytes) in_.push_back(c);
+        it = events_.erase(it);
+      } else {
+        ++it;
+      }
+    }
+  }
+  dos::Clock& clock_;
+  std::deque<Event> events_;
+  std::deque<uint8_t> in_;
+  bool carrier_ = true;
+};
+
+class NullConsoleForTests final : public screen::Console {
+ public:
+  void AllowAttach(bool) override {}
+  void Render(screen::TextScreen&, bool) override {}
+  int InputFd() const override { return -1; }
+  bool Attached() const override { return false; }
+  std::string Term() const override { return "dumb"; }
+  void Close(screen::TextScreen&) override {}
+  void Restore() override {}
+};
+
+// A temporary directory removed at the end of the test.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "pirax-test-XXXXXX").string();
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    path_ = ::mkdtemp(buf.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+  void Write(const std::string& name, std::string_view bytes) const {
+    std::filesystem::create_directories(std::filesystem::path(*this / name).parent_path());
+    std::ofstream(*this / name, std::ios::binary) << bytes;
+  }
+  std::string Read(const std::string& name) const {
+    std::ifstream in(*this / name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  bool Exists(const std::string& name) const { return std::filesystem::exists(*this / name); }
+
+ private:
+  std::string path_;
+};
+
+// The whole fake platform. The board directory is the DOS current directory;
+// DOS_DRIVE_C is mapped to it, so "C:\" paths stay inside the test.
+class FakePlatform final : public Platform {
+ public:
+  static std::unique_ptr<FakePlatform> Make(const std::string& boardDir,
+                                            std::map<std::string, std::string> env = {},
+                                            dos::DateTime start = {1992, 3, 7, 9, 5, 3, 0},
+                                            dos::HostFs* fs = nullptr) {
+    if (!env.count("DOS_DRIVE_C")) env["DOS_DRIVE_C"] = boardDir;
+    auto clock = std::make_unique<dos::FakeClock>(start);
+    auto* clockPtr = clock.get();
+    auto driver = std::make_unique<FakeDriver>(*clock);
+    auto* driverPtr = driver.get();
+    auto keyboard = std::make_unique<screen::ScriptedKeyboard>();
+    auto* kbPtr = keyboard.get();
+    auto p = std::unique_ptr<FakePlatform>(new FakePlatform(
+        dos::Environment(std::move(env)), fs ? *fs : dos::RealHostFs(), boardDir, std::move(clock),
+        std::move(driver), std::move(keyboard)));
+    p->clock_ = clockPtr;
+    p->driver_ = driverPtr;
+    p->keys_ = kbPtr;
+    return p;
+  }
+
+  dos::FakeClock& fakeClock() { return *clock_; }
+  FakeDriver& caller() { return *driver_; }
+  screen::ScriptedKeyboard& sysop() { return *keys_; }
+  int64_t waitedMs = 0;   // total time spent in waits
+  int waits = 0;          // number of key waits that found nothing
+  // A key wait with nothing waiting and no future input would hang a real
+  // door until a time-out; after this many the test fails loudly instead.
+  int maxIdleWaits = 100000;
+
+  void Delay(int64_t ms, uint16_t) override {
+    if (ms > 0) { clock_->Advance(ms); waitedMs += ms; }
+  }
+  void WaitForInput(int64_t deadlineMs, uint16_t) override {
+    ++waits;
+    if (keys_->KeyWaiting() || driver_->InputPending()) return;
+    int64_t now = clock_->MonotonicMs();
+    int64_t target = deadlineMs;
+    int64_t next = driver_->NextEventMs();
+    if (next >= 0 && next < target) target = next;
+    if (target <= now) target = now + 1;
+    clock_->Advance(target - now);
+    waitedMs += target - now;
+  }
+
+ private:
+  FakePlatform(dos::Environment env, dos::HostFs& fs, const std::string& cwd,
+               std::unique_ptr<dos::FakeClock> clock, std::unique_ptr<FakeDriver> driver,
+               std::unique_ptr<screen::ScriptedKeyboard> keyboard)
+      : Platform(std::move(env), nullptr, fs, cwd, std::move(clock), std::move(driver),
+                 std::make_unique<NullConsoleForTests>(), std::move(keyboard)) {}
+  dos::FakeClock* clock_ = nullptr;
+  FakeDriver* driver_ = nullptr;
+  screen::ScriptedKeyboard* keys_ = nullptr;
+};
+
+}  // namespace testing_support
