@@ -1,0 +1,180 @@
+// Runs a built program as a board would: in a board directory, with the
+// caller on a socketpair (FOSSIL_COM1=fd:3) or on a pty, an environment of
+// the test's choosing, keys sent when the test says, everything the caller
+// received collected. Every wait is bounded, so a hung door fails the test
+// instead of hanging it.
+#pragma once
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class DoorProcess {
+ public:
+  enum class Link { Socket, Pty, None };
+
+  // Starts program in dir with args; env adds to (or, with value "\x01unset", removes from) the test's environment.
+  DoorProcess(const std::string& program, const std::string& dir, std::vector<std::string> args,
+              std::map<std::string, std::string> env, Link link = Link::Socket,
+              std::vector<std::string> wrapper = {}) {
+    int childFd = -1;
+    if (link == Link::Socket) {
+      int sv[2];
+      ::socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
+      fd_ = sv[0];
+      childFd = sv[1];
+    } else if (link == Link::Pty) {
+      int slave = -1;
+      ::openpty(&fd_, &slave, nullptr, nullptr, nullptr);
+      childFd = slave;
+    }
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      if (::chdir(dir.c_str()) != 0) ::_exit(126);
+      for (auto& [k, v] : env) {
+        if (v == "\x01unset") ::unsetenv(k.c_str());
+        else ::setenv(k.c_str(), v.c_str(), 1);
+      }
+      if (link == Link::Socket) {
+        ::dup2(childFd, 3);
+        ::setenv("FOSSIL_COM1", "fd:3", 0);
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+      } else if (link == Link::Pty) {
+        ::setsid();
+        ::ioctl(childFd, TIOCSCTTY, 0);
+        ::dup2(childFd, 0);
+        ::dup2(childFd, 1);
+      } else {
+        int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(null, 1);
+      }
+      for (int f = 4; f < 256; ++f) ::close(f);
+      std::vector<std::string> all = wrapper;
+      all.push_back(program);
+      for (auto& a : args) all.push_back(a);
+      std::vector<char*> argv;
+      for (auto& a : all) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      ::execvp(argv[0], argv.data());
+      ::_exit(127);
+    }
+    if (childFd >= 0) ::close(childFd);
+    if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
+  }
+
+  ~DoorProcess() {
+    if (pid_ > 0 && !exited_) {
+      ::kill(pid_, SIGKILL);
+      int st;
+      ::waitpid(pid_, &st, 0);
+    }
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+  int fd() const { return fd_; }
+  pid_t pid() const { return pid_; }
+
+  // Sends the caller's keys.
+  void Type(std::string_view keys) {
+    size_t off = 0;
+    while (off < keys.size()) {
+      ssize_t n = ::write(fd_, keys.data() + off, keys.size() - off);
+      if (n > 0) off += static_cast<size_t>(n);
+      else if (n < 0 && errno != EAGAIN && errno != EINTR) return;
+      else Pump(10);
+    }
+  }
+
+  // Reads what arrived within ms.
+  void Pump(int ms) {
+    if (fd_ < 0) return;
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) return;
+    char buf[65536];
+    for (;;) {
+      ssize_t n = ::read(fd_, buf, sizeof buf);
+      if (n > 0) received.append(buf, static_cast<size_t>(n));
+      else { if (n == 0 || (errno != EAGAIN && errno != EINTR)) eof = true; break; }
+    }
+  }
+
+  // Waits until text has arrived (true) or ms passed / the link closed (false).
+  bool WaitFor(std::string_view text, int ms = 10000, size_t from = 0) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (received.find(text, from) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= end) return false;
+      if (eof && !Alive()) return received.find(text, from) != std::string::npos;
+      Pump(20);
+    }
+    return true;
+  }
+
+  // Waits for the program to end; gives its exit code, or -1 on time-out
+  // (the program is then killed), or 128+signal.
+  int Wait(int ms = 20000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (!exited_) {
+      int st = 0;
+      pid_t r = ::waitpid(pid_, &st, WNOHANG);
+      if (r == pid_) {
+        exited_ = true;
+        status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        break;
+      }
+      if (std::chrono::steady_clock::now() >= end) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, &st, 0);
+        exited_ = true;
+        status_ = -1;
+        break;
+      }
+      Pump(20);
+    }
+    Pump(0);
+    return status_;
+  }
+
+  bool Alive() {
+    if (exited_) return false;
+    int st = 0;
+    pid_t r = ::waitpid(pid_, &st, WNOHANG);
+    if (r == pid_) {
+      exited_ = true;
+      status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+      return false;
+    }
+    return true;
+  }
+
+  // Closes the caller's end: the door sees its carrier drop.
+  void HangUp() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+
+  std::string received;
+  bool eof = false;
+
+ private:
+  int fd_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = -1;
+};
+
+}  // namespace testing_support
