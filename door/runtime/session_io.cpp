@@ -217,6 +217,8 @@ void Runtime::HangUp() {
 
 bool Runtime::CarrierDetected() {
   if (Platform::HangupRequested()) return false;
+  // Without a driver there is nobody to report a lost carrier.
+  if (!io.FossilPresent) return true;
   return (p_.fossil().Status(session.ComPort) & fossil::kStatusCarrier) != 0;
 }
 

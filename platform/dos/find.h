@@ -28,7 +28,14 @@ struct DirEntry {
 
 // Every entry matching the pattern with the attribute rules of DOS: normal
 // files always; hidden, system and directory entries only when in attrMask.
+// A directory part that does not resolve, or an empty last part, finds nothing.
 std::vector<DirEntry> FindFiles(const Paths& paths, std::string_view pattern, uint8_t attrMask);
+
+// The DOS attributes of a host entry (st from stat): kDirectory; kHidden for a
+// name beginning with a dot; kSystem for what is neither file nor directory
+// (device, FIFO, socket), so ordinary searches pass it by; kReadOnly when the
+// entry has no write bit at all or this process may not write it.
+uint8_t HostAttributes(HostFs& fs, const std::string& host, std::string_view name, const struct stat& st);
 
 // True when a search for the first 79 characters of name finds any entry of any attribute.
 bool FileExists(const Paths& paths, std::string_view name);

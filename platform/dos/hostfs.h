@@ -28,11 +28,14 @@ class HostFs {
   virtual int Access(const std::string& path, int mode) = 0;
   // Names in a directory, "." and ".." left out, in no particular order.
   virtual int ListDir(const std::string& path, std::vector<std::string>& names) = 0;
+  // Sets permission bits (a replaced file keeps the old file's). Not pure, so
+  // a wrapper written before it existed still compiles; wrappers forward it.
+  virtual int Fchmod(int fd, mode_t mode);
 };
 
 HostFs& RealHostFs();
 
-// DOS error / run-time error number for an errno.
+// DOS error / run-time error number for an errno (either sign; 0 gives 0).
 // writing selects 160 (device write fault) over 161 for EIO.
 int DosErrorFromErrno(int err, bool writing = false);
 

@@ -3,10 +3,12 @@
 // DOS_DRIVE_X; "C:" without a mapping is the host root; other unmapped drives
 // are invalid (error 15). Each component is looked up case-insensitively
 // (ASCII letters): an exact match first, else the first case-insensitive
-// match in byte order. A new file takes the name as given.
+// match in byte order. A new file takes the name as given. "." and ".." work;
+// ".." never climbs above the drive's root. As DOS ends a path at its first
+// NUL byte (ASCIIZ), so do we.
 //
 // The DOS current directory (one per drive, and the current drive) is state of
-// the Dos object, not of the process, so an in-process test needs no chdir().
+// the Paths object, not of the process, so an in-process test needs no chdir().
 #pragma once
 
 #include <cstdint>
@@ -25,22 +27,27 @@ struct Resolved {
   std::string host;     // host path (absolute); for error 2 the path a create would make
   bool exists = false;  // the last component exists
   bool isDir = false;
+  char drive = 0;       // the drive named or implied ('A'..'Z'); 0 with error 15
 };
 
 class Paths {
  public:
-  // hostCwd: the process's working directory at start (absolute).
+  // hostCwd: the process's working directory at start (absolute). The current
+  // drive is the one whose root holds it (longest root wins), else C: with
+  // the whole host path.
   Paths(HostFs& fs, const Environment& env, std::string hostCwd);
 
   // Maps a DOS path onto the host. The directories on the way must exist
   // (else 3); a missing last component gives error 2 with host set to the
-  // name a create would use.
+  // name a create would use. A path ending in a separator, "." or ".." names
+  // a directory; an empty path (or "X:" alone) the current directory.
   Resolved Resolve(std::string_view dosPath) const;
 
   // "C:\BBS\PIRAX" style text of the current directory of the current drive.
   std::string CurrentDir() const;
   char CurrentDrive() const { return drive_; }
-  // Changes directory (and drive when the path starts with "X:"); 0 or 3/15.
+  // Changes directory (and drive when the path starts with "X:", as Turbo
+  // Pascal's ChDir does); 0 or 3/15.
   int ChangeDir(std::string_view dosPath);
 
   // The host directory a drive letter stands for, or empty when unmapped/invalid.
@@ -49,18 +56,40 @@ class Paths {
   HostFs& fs() const { return fs_; }
 
  private:
-  struct Split { int error; char drive; bool absolute; std::vector<std::string> parts; };
+  struct Split {
+    int error = 0;
+    char drive = 0;
+    bool absolute = false;
+    bool dirOnly = false;  // ended with a separator: the last component must be a directory
+    std::vector<std::string> parts;
+  };
+  // A directory: a host base (normally the drive root) and the host names of
+  // the components under it; ".." stops at the base.
+  struct Place {
+    std::string base;
+    std::vector<std::string> parts;
+    std::string Host() const;
+  };
   Split SplitPath(std::string_view dosPath) const;
-  std::string LookupComponent(const std::string& hostDir, const std::string& name, bool& found, bool& isDir) const;
+  // Finds name in hostDir: 0 (found; *hostName and *isDir set), 2 absent,
+  // 3 hostDir itself is missing or not a directory.
+  int LookupComponent(const std::string& hostDir, const std::string& name, std::string* hostName,
+                      bool* isDir) const;
+  // Resolve, also giving the place of the entry when it exists.
+  Resolved ResolvePlace(std::string_view dosPath, Place* place) const;
 
   HostFs& fs_;
-  std::map<char, std::string> roots_;   // drive letter -> host directory
-  std::map<char, std::vector<std::string>> cwd_;  // drive -> components (host names)
+  std::map<char, std::string> roots_;  // drive letter -> host directory
+  std::map<char, Place> cwd_;          // drive -> its current directory
   char drive_ = 'C';
 };
 
 // DOS wildcard match of one name against a pattern (both upper-cased inside),
 // name and extension matched separately at the last dot; "NAME.*" matches NAME.
+// As in DOS's FCB matching, '*' matches the rest of its part, '?' one byte or
+// the blank padding past its end (so "A?" matches "A"), and a pattern without
+// a dot has an empty extension, so "*" matches only names without one. Host
+// names are matched whole (no 8.3 cut).
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
 }  // namespace dos

@@ -37,7 +37,8 @@ class Driver {
   // Function 01h: queue one character; gives AH (kTransmitFailed when flow
   // control held the link back for 30 s).
   virtual uint8_t Transmit(uint16_t port, uint8_t ch) = 0;
-  // Function 02h: the next received character (only after status said one waits).
+  // Function 02h: the next received character (only after status said one
+  // waits; with nothing received it answers 0 rather than wait).
   virtual uint8_t Receive(uint16_t port) = 0;
   // Function 03h: AH << 8 | AL.
   virtual uint16_t Status(uint16_t port) = 0;
@@ -64,6 +65,18 @@ using DebugSink = std::function<void(std::string_view)>;
 
 // The real driver: ports mapped by FOSSIL_COMn, opened at the real Init call.
 // debug receives the reason a link could not be opened.
+// FOSSIL_COM1 ... FOSSIL_COM4 are read here, once.
 std::unique_ptr<Driver> MakeDriver(const dos::Environment& env, dos::Clock& clock, DebugSink debug);
+
+// The real driver's limits. The defaults are the program's; tests shorten the
+// real-time slices and move a fake clock from afterWaitSlice.
+struct DriverTuning {
+  int64_t transmitTimeoutMs = 30000;  // flow control may hold a transmit back this long (clock time)
+  int waitSliceMs = 50;               // a wait for room polls the link this long (real time) per look
+  size_t transmitBuffer = 16384;      // bytes buffered before the driver must write
+  std::function<void()> afterWaitSlice;  // runs after each slice of a wait for room
+};
+std::unique_ptr<Driver> MakeDriver(const dos::Environment& env, dos::Clock& clock, DebugSink debug,
+                                   DriverTuning tuning);
 
 }  // namespace fossil
