@@ -1,0 +1,89 @@
+// The editor's state for one run and its operations, named as the sysop's
+// manual names them. Each operation lives in the file of its noun:
+// start-up and the menu loop (menu_loop.cpp), the information screens
+// (info_screens.cpp), the node files and their form (node_config.cpp), the
+// two colour files and their forms (door_colors.cpp, editor_colors.cpp), and
+// what the forms share (form_screen.cpp).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/records.h"
+#include "platform/kit/form.h"
+#include "platform/kit/kit.h"
+#include "platform/kit/menu.h"
+#include "platform/platform.h"
+
+namespace editor {
+
+// File names, in the current directory.
+constexpr std::string_view kEditorColorFile = "PIRAXCFG.CLR";
+constexpr std::string_view kDoorColorFile = "Pirax.CLR";
+
+class Editor {
+ public:
+  explicit Editor(Platform& platform);
+
+  // Start-up, the menu loop and the closing notice; any other end leaves by
+  // dos::ProgramEnd.
+  void Run();
+
+  void LoadEditorColors();
+  void OpeningScreen();
+  void MenuLoop();
+  void CreditsScreen();
+  void ClosingNotice();
+
+  void PickNode();
+  void EditNodeConfig();
+  void SaveDialog();
+  void MustPickNotice();
+  void CreateDefaultConfig();
+  void ReadNodeFile();
+
+  void EditDoorColors();
+  void EditEditorColors();
+  void CreateDoorColors();
+  void LoadDoorColors();
+
+  // Program state.
+  common::EditorColors colors;  // the working copy of PIRAXCFG.CLR; all 0 until loaded
+  kit::PullDownMenu menu;       // its colours and switches
+  bool NodePicked = false;
+  std::string NodeDigits = "01";  // text(2)
+  std::string NodeFileName;       // text(12)
+  common::NodeConfig node;        // the node record being worked on
+  common::DoorColors door;        // the Pirax.CLR record being worked on
+
+ private:
+  // "Files & Paths": the form when a node is picked, else the notice.
+  void FilesAndPaths();
+  void DeriveMenuColors();
+
+  // What the full-screen forms share (form_screen.cpp).
+  void FormScreen();
+  kit::FormColors FormColorsNow() const;
+  void ColorNumberWindow(int top, int bottom, int numbersRow, int blackRow, int titleRow);
+  // Asks the colour forms' save question; true for Y, false for N.
+  bool AskSaveColors(std::string_view secondLine);
+  // Waits for one of keys (upper-case letters match either case, 13 is Enter).
+  uint8_t WaitForOneOf(std::string_view keys);
+
+  Platform& p_;
+  kit::Kit kit_;
+  kit::MenuPick pick_;  // the pick the menu reopens on
+  // The screen model is the PC's colour buffer at B800h, so the colour
+  // start values apply; the monochrome ones stay for a mono screen model.
+  bool colorDisplay_ = true;
+};
+
+// Node number as two digits: a "0" in front of one digit, cut to text(2).
+std::string NodeDigitsOf(long number);
+// A path as a node file stores it: a backslash at the end when it has none,
+// cut to 40, upper-cased (ASCII letters only, as DOS UpCase).
+std::string SavedPath(std::string path);
+std::string UpperAscii(std::string text);
+
+}  // namespace editor

@@ -1,0 +1,116 @@
+// The editor's own colour file PIRAXCFG.CLR: loading it (with the menu
+// colours that follow from it) and its colour form.
+#include "editor/editor_app.h"
+#include "platform/dos/end.h"
+#include "platform/dos/file.h"
+#include "platform/dos/find.h"
+
+namespace editor {
+
+namespace {
+constexpr uint8_t kYellow = 14, kWhite = 15, kBlack = 0;
+}  // namespace
+
+void Editor::DeriveMenuColors() {
+  menu.colors = {colors.WindowFore,    colors.WindowBack,    colors.HighlightFore, colors.WindowBack,
+                 colors.HighlightFore, colors.HighlightBack, colors.BoxColor};
+}
+
+void Editor::LoadEditorColors() {
+  dos::TypedFile f(p_.paths());
+  uint8_t rec[common::EditorColors::kSize];
+  if (f.ResetReadOnly(kEditorColorFile, sizeof rec) != 0) {
+    colors = colorDisplay_ ? common::EditorColors::ColorDefaults() : common::EditorColors::MonoDefaults();
+    menu.colors = colorDisplay_ ? kit::MenuColors::ColorDefaults() : kit::MenuColors::MonoDefaults();
+    dos::Check(f.Rewrite(kEditorColorFile, sizeof rec));
+    colors.Encode(rec);
+    dos::Check(f.Write(rec));
+  } else {
+    // A file too short for the record leaves the colours as they were.
+    if (f.Read(rec) == 0) colors = common::EditorColors::Decode(rec);
+    DeriveMenuColors();
+  }
+  dos::Check(f.Close());
+}
+
+void Editor::EditEditorColors() {
+  common::EditorColors copy{};
+  if (!dos::FileExists(p_.paths(), kEditorColorFile)) LoadEditorColors();
+  {
+    dos::TypedFile f(p_.paths());
+    uint8_t rec[common::EditorColors::kSize];
+    dos::Check(f.ResetReadOnly(kEditorColorFile, sizeof rec));
+    dos::Check(f.Read(rec));
+    dos::Check(f.Close());
+    copy = common::EditorColors::Decode(rec);
+  }
+
+  FormScreen();
+  kit_.WriteAt(17, 2, "PIRAXCFG - Config Color Configuration Editor");
+  kit_.WriteAt(17, 4, "Enter data, then press F10 to complete input");
+  ColorNumberWindow(13, 19, 16, 18, 14);
+
+  struct ColorField {
+    int labelCol, row;
+    std::string_view label;
+    int fieldCol;
+    uint8_t* value;
+    std::string_view picture;
+    int highest;  // every field starts at 0
+    std::string_view help;
+  };
+  const ColorField fields[] = {
+      {5, 7, "Box Foreground     :", 26, &copy.BoxColor, "##", 15,
+       " Color Number for Box Drawing (0 - 15) "},
+      {5, 8, "Window Foreground  :", 26, &copy.WindowFore, "##", 15,
+       " Color Number For Window Foreground (0 - 15) "},
+      {5, 9, "Window Background  :", 26, &copy.WindowBack, "##", 7,
+       " Color Number For Window Background (0 - 7) "},
+      {5, 10, "Message Foreground :", 26, &copy.MessageFore, "##", 15,
+       " Color Number For Message Window Foreground (0 - 15) "},
+      {5, 11, "Message Background :", 26, &copy.MessageBack, "#", 7,
+       " Color Number For Message Window Background (0 - 7) "},
+      {41, 7, "HiLighted Field Foreground :", 68, &copy.HighlightFore, "##", 15,
+       " Color Number For HighLighted Field Foreground (0- 15) "},
+      {41, 8, "HiLighted Field Background :", 68, &copy.HighlightBack, "##", 7,
+       " Color Number For HighLighted Field BackGround (0 - 7) "},
+      {41, 9, "Other Fields Foreground    :", 68, &copy.FieldFore, "##", 15,
+       " Color Number For Non-HighLighted Field Foreground (0 - 15) "},
+      {41, 10, "Other Fields Background    :", 68, &copy.FieldBack, "##", 7,
+       " Color Number For Non-HighLighted Fields Background (0 - 7) "},
+  };
+  constexpr int n = static_cast<int>(std::size(fields));
+  {
+    kit::Form form(kit_, n, FormColorsNow(), kit::kFormReplaceOnType);
+    for (int i = 1; i <= n; ++i) {
+      const ColorField& f = fields[i - 1];
+      kit_.WriteAt(f.labelCol, f.row, f.label);
+      int prev = i == 1 ? n : i - 1, next = i == n ? 1 : i + 1;
+      form.AddField(i, prev, next, prev, next, f.fieldCol, f.row);
+      form.ByteField(i, *f.value, f.picture, 0, f.highest);
+      form.AddMessage(i, 0, 23, f.help);
+    }
+    form.Run(1);
+  }
+  kit_.CloseWindow();
+
+  if (!AskSaveColors("<Y>es (Save New Colors)  <N>o (Default Colors) ")) {
+    kit_.WriteCentred(17, "Storing Default Colors", kWhite, kBlack);
+    LoadEditorColors();  // reads the file again: the changes are dropped
+    kit_.Pause(2000);
+  } else {
+    colors = copy;
+    DeriveMenuColors();
+    kit_.WriteCentred(17, "Exit & Saving New Color", kYellow, kBlack);
+    dos::TypedFile f(p_.paths());
+    uint8_t rec[common::EditorColors::kSize];
+    copy.Encode(rec);
+    dos::Check(f.Rewrite(kEditorColorFile, sizeof rec));
+    dos::Check(f.Write(rec));
+    dos::Check(f.Close());
+    kit_.Pause(1000);
+  }
+  kit_.CloseWindow();
+}
+
+}  // namespace editor

@@ -1,0 +1,72 @@
+// What the full-screen forms share: the box and window colours, the form
+// colours from the editor colours, the colour-number window and the colour
+// forms' save question.
+#include <cctype>
+#include <string>
+
+#include "editor/editor_app.h"
+#include "platform/kit/color.h"
+
+namespace editor {
+
+namespace {
+constexpr int kDouble = 2;
+constexpr uint8_t kYellow = 14, kWhite = 15, kBlack = 0;
+}  // namespace
+
+void Editor::FormScreen() {
+  kit_.ClearScreen();
+  kit_.Box(1, 1, 78, 24, kDouble, colors.BoxColor, colors.WindowBack);
+  kit_.SetColors(colors.WindowFore, colors.WindowBack);
+}
+
+kit::FormColors Editor::FormColorsNow() const {
+  return {colors.HighlightFore, colors.HighlightBack, colors.FieldFore,
+          colors.FieldBack,     colors.MessageFore,   colors.MessageBack};
+}
+
+void Editor::ColorNumberWindow(int top, int bottom, int numbersRow, int blackRow, int titleRow) {
+  kit_.OpenWindow(15, top, 65, bottom, kYellow, kBlack, kDouble);
+  for (int i = 1; i <= 15; ++i)
+    p_.writer().WriteAt(15 + 3 * i, numbersRow, kit::Attr(static_cast<uint8_t>(i), kBlack), std::to_string(i));
+  kit_.WriteCentred(blackRow, "0 = Black", kWhite, kBlack);
+  kit_.WriteCentred(titleRow, "Color Numbers", kWhite, kBlack);
+}
+
+uint8_t Editor::WaitForOneOf(std::string_view keys) {
+  for (;;) {
+    kit::Key k = kit_.WaitKey();
+    if (k.code == 0) continue;
+    uint8_t up = static_cast<uint8_t>(std::toupper(k.code));
+    if (keys.find(static_cast<char>(up)) != std::string_view::npos) return up;
+  }
+}
+
+bool Editor::AskSaveColors(std::string_view secondLine) {
+  kit_.OpenWindow(4, 13, 75, 18, kYellow, kBlack, kDouble);
+  kit_.WriteCentred(14, "Ready To Save New Colors", kWhite, kBlack);
+  kit_.WriteCentred(16, secondLine, kWhite, kBlack);
+  bool yes = WaitForOneOf("YN") == 'Y';
+  kit_.CloseWindow();
+  kit_.OpenWindow(20, 15, 60, 19, kYellow, kBlack, kDouble);
+  return yes;
+}
+
+std::string NodeDigitsOf(long number) {
+  std::string s = std::to_string(number);
+  if (s.size() == 1) s = "0" + s;
+  return s.substr(0, 2);
+}
+
+std::string UpperAscii(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return text;
+}
+
+std::string SavedPath(std::string path) {
+  if (path.empty() || path.back() != '\\') path += '\\';
+  return UpperAscii(path.substr(0, 40));
+}
+
+}  // namespace editor

@@ -1,0 +1,76 @@
+// Start-up and the menu loop: the menu table, what each pick runs, and the
+// pick the menu reopens on.
+#include <vector>
+
+#include "editor/editor_app.h"
+
+namespace editor {
+
+namespace {
+
+// The menu definition; trailing spaces pad the picks on screen.
+const std::vector<std::string> kMenuTable = {
+    "\\INFORMATION   ", "Credits       ",
+    "\\COLOR SETUP   ", "PIRAXCFG Colors", "PIRAX   Colors ",
+    "\\PIRAX SETUP   ", "Pick Node #   ", "Files & Paths ",
+    "\\EXIT        ", "Quit To DOS ",
+    "\\\\",
+};
+
+struct MenuAction {
+  int main, sub;
+  void (Editor::*run)();  // nullptr: leave the loop
+};
+
+}  // namespace
+
+Editor::Editor(Platform& platform) : p_(platform), kit_(platform) {
+  menu.switches.escAtBarLeaves = true;
+  menu.switches.escClosesListOnly = true;
+  menu.switches.stayOnPick = true;
+}
+
+void Editor::Run() {
+  NodePicked = false;
+  NodeDigits = "01";
+  LoadEditorColors();
+  OpeningScreen();
+  MenuLoop();
+  ClosingNotice();
+}
+
+void Editor::FilesAndPaths() {
+  if (NodePicked) {
+    EditNodeConfig();
+    return;
+  }
+  MustPickNotice();
+  // Past the end of its two-pick list, so the menu reopens on "Pick Node #".
+  pick_.sub = 3;
+}
+
+void Editor::MenuLoop() {
+  static constexpr MenuAction kActions[] = {
+      {1, 1, &Editor::CreditsScreen},
+      {2, 1, &Editor::EditEditorColors},
+      {2, 2, &Editor::EditDoorColors},
+      {3, 1, &Editor::PickNode},
+      {3, 2, &Editor::FilesAndPaths},
+      {4, 1, nullptr},
+  };
+  pick_ = {0, 0};
+  for (;;) {
+    pick_ = menu.Run(kit_, kMenuTable, pick_);
+    bool leave = pick_.main == 0;
+    for (const MenuAction& a : kActions) {
+      if (a.main != pick_.main || a.sub != pick_.sub) continue;
+      if (a.run) (this->*a.run)();
+      else leave = true;
+    }
+    kit_.ClearScreen();
+    if (leave) break;
+  }
+  p_.writer().SetCursor(1, 7);
+}
+
+}  // namespace editor
