@@ -1,0 +1,109 @@
+// Keys and the session watch on a fake clock: minutes, the time limit,
+// inactivity, carrier, the sysop's keys.
+#include "platform/screen/keyboard.h"
+#include "tests/door/runtime_fixture.h"
+
+namespace door {
+namespace {
+
+TEST_F(RuntimeTest, FirstWatchOfTheRunCountsAMinute) {
+  rt->keys.LastMinute = 0;
+  rt->session.TimeLeft = 45;
+  rt->WatchSession();
+  EXPECT_EQ(rt->session.TimeLeft, 44);
+  rt->WatchSession();
+  EXPECT_EQ(rt->session.TimeLeft, 44);
+}
+
+TEST_F(RuntimeTest, NoTimeLeftEndsWithTwoAtTheFirstTick) {
+  for (int16_t minutes : {0, 1}) {
+    rt->keys.LastMinute = 0;
+    rt->session.TimeLeft = minutes;
+    EXPECT_EQ(EndCode([&] { rt->WatchSession(); }), 2) << minutes;
+  }
+}
+
+TEST_F(RuntimeTest, IdleCallerHearsOneBellThenIsDropped) {
+  rt->session.TimeLeft = 100;
+  int64_t start = p->fakeClock().MonotonicMs();
+  EXPECT_EQ(EndCode([&] { rt->GetKey(); }), 3);
+  // One bell at the fourth minute boundary, three at the fifth.
+  EXPECT_EQ(Sent(), "\x07\x07\x07\x07");
+  int64_t idle = p->fakeClock().MonotonicMs() - start;
+  EXPECT_GT(idle, 4 * 60 * 1000);
+  EXPECT_LE(idle, 5 * 60 * 1000 + 1000);
+}
+
+TEST_F(RuntimeTest, AnyKeyRestartsTheInactivityCount) {
+  rt->session.TimeLeft = 100;
+  int64_t t0 = p->fakeClock().MonotonicMs();
+  p->caller().Type("a", t0 + 3 * 60 * 1000 + 30000);
+  EXPECT_EQ(rt->GetKey(), 'a');
+  // The second wait starts with a full count: four boundaries pass, one bell.
+  int64_t t1 = p->fakeClock().MonotonicMs();
+  p->caller().Type("b", t1 + 3 * 60 * 1000 + 30000);
+  EXPECT_EQ(rt->GetKey(), 'b');
+  EXPECT_EQ(Sent(), "\x07");
+}
+
+TEST_F(RuntimeTest, CarrierLossEndsWithOne) {
+  p->caller().DropCarrier();
+  EXPECT_EQ(EndCode([&] { rt->WatchSession(); }), 1);
+  EXPECT_EQ(EndCode([&] { rt->GetKey(); }), 1);
+  rt->session.LocalMode = true;
+  EXPECT_EQ(EndCode([&] { rt->WatchSession(); }), -1);
+}
+
+TEST_F(RuntimeTest, ByteZeroFromTheCallerIsAKey) {
+  p->caller().Type(std::string_view("\0", 1));
+  EXPECT_EQ(rt->GetKey(), 0);
+}
+
+TEST_F(RuntimeTest, SysopKeysAreNeverTheDoors) {
+  p->sysop().Press(screen::kScanUp);
+  p->sysop().Press(screen::kScanF2);
+  p->sysop().Type("x");
+  EXPECT_EQ(rt->GetKey(), 'x');
+  EXPECT_EQ(rt->status.StatusPage, 2);
+  EXPECT_TRUE(rt->status.StatusLineOn);
+}
+
+TEST_F(RuntimeTest, AltDTurnsSnoopOverOnlyInRemoteMode) {
+  p->sysop().Press(screen::kScanAltD);
+  p->sysop().Type("x");
+  rt->GetKey();
+  EXPECT_FALSE(rt->io.SnoopOn);
+  p->sysop().Press(screen::kScanAltD);
+  p->sysop().Type("x");
+  rt->GetKey();
+  EXPECT_TRUE(rt->io.SnoopOn);
+  rt->session.LocalMode = true;
+  p->sysop().Press(screen::kScanAltD);
+  p->sysop().Type("x");
+  rt->GetKey();
+  EXPECT_TRUE(rt->io.SnoopOn);
+}
+
+TEST_F(RuntimeTest, PendingHotKeyComesBeforeTypedCharacter) {
+  rt->SetHotKeys(true, MakeKeySet("2"));
+  p->caller().Type("2");
+  rt->SendText(rt->io.CurrentColor, "ab");
+  p->caller().Type("7");
+  EXPECT_EQ(rt->GetKey(), '2');
+  EXPECT_EQ(rt->GetKey(), '7');
+}
+
+TEST_F(RuntimeTest, StatusRedrawnOncePerSlotWithIo) {
+  rt->status.StatusLineOn = true;
+  rt->status.StatusText1[1] = "page one";
+  rt->WatchSession();
+  p->writer().WriteAt(2, 24, 0x07, "XXXX");
+  rt->WatchSession();  // same slot: not redrawn
+  EXPECT_EQ(p->textScreen().RowText(24).substr(1, 4), "XXXX");
+  p->fakeClock().Advance(5000);
+  rt->WatchSession();
+  EXPECT_EQ(p->textScreen().RowText(24).substr(1, 8), "page one");
+}
+
+}  // namespace
+}  // namespace door

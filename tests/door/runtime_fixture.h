@@ -1,0 +1,44 @@
+// A runtime on the fake platform, as GetDorinfo would leave it for a remote
+// ANSI caller, with the caller's received bytes at hand.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "door/runtime/runtime.h"
+#include "tests/support/fake_platform.h"
+
+namespace door {
+
+class RuntimeTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    p = testing_support::FakePlatform::Make(board.path(), env);
+    rt = std::make_unique<Runtime>(*p);
+    rt->session.LocalMode = false;
+    rt->session.AnsiGraphics = true;
+    rt->session.UserName = "John Smith";
+    rt->io.FossilPresent = true;
+    // The first watch of a run counts a minute; start past it.
+    rt->keys.LastMinute = 9 * 60 + 5;
+    rt->keys.LastSlot = (5 * 60 + 3) / 5;
+  }
+  std::string Sent() { return p->caller().sent; }
+  void ClearSent() { p->caller().sent.clear(); }
+  // Runs f and gives the exit code it ended with, or -1 when it returned.
+  template <typename F>
+  int EndCode(F f) {
+    try {
+      f();
+    } catch (const dos::ProgramEnd& e) {
+      return e.code;
+    }
+    return -1;
+  }
+
+  testing_support::TempDir board;
+  std::map<std::string, std::string> env;
+  std::unique_ptr<testing_support::FakePlatform> p;
+  std::unique_ptr<Runtime> rt;
+};
+
+}  // namespace door

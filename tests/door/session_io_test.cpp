@@ -1,0 +1,96 @@
+// Session output: colours only where they change, hot keys, clears, rub-out.
+#include "tests/door/runtime_fixture.h"
+
+namespace door {
+namespace {
+
+TEST_F(RuntimeTest, ColourSequenceOnlyWhenTheColourChanges) {
+  rt->io.CurrentColor = {0, 7, 0};
+  rt->SendLine(0, 15, 0, "Hi");
+  rt->SendLine(0, 15, 0, "Hi");
+  EXPECT_EQ(Sent(), "\x1b[0;1;37;40mHi\r\nHi\r\n");
+}
+
+TEST_F(RuntimeTest, SetColorSequences) {
+  struct Row { uint8_t b, f, blink; const char* want; };
+  const Row rows[] = {
+      {0, 15, 0, "\x1b[0;1;37;40m"}, {0, 7, 0, "\x1b[0;0;37;40m"},
+      {1, 14, 1, "\x1b[1;5;33;44m"}, {4, 3, 0, "\x1b[0;0;36;41m"},
+  };
+  for (const auto& r : rows) {
+    ClearSent();
+    rt->SetColor(r.b, r.f, r.blink);
+    EXPECT_EQ(Sent(), r.want);
+  }
+  rt->session.AnsiGraphics = false;
+  ClearSent();
+  rt->SetColor(0, 15, 0);
+  EXPECT_EQ(Sent(), "");
+}
+
+TEST_F(RuntimeTest, BellRingsAtTheCallerNotLocally) {
+  rt->SendText(rt->io.CurrentColor, "a\x07");
+  EXPECT_EQ(Sent(), "a\x07");
+  EXPECT_FALSE(p->textScreen().BellPending());
+  EXPECT_EQ(p->textScreen().RowText(1).substr(0, 2), "a ");
+}
+
+TEST_F(RuntimeTest, KeptHotKeyStopsOutputAndIsTheNextKey) {
+  rt->SetHotKeys(true, MakeKeySet("123456BQ"));
+  p->caller().Type("2");
+  rt->SendLine(rt->io.CurrentColor, "Menu line one");
+  rt->SendLine(rt->io.CurrentColor, "Menu line two");
+  EXPECT_EQ(Sent(), "M");
+  EXPECT_EQ(rt->GetKey(), '2');
+}
+
+TEST_F(RuntimeTest, OtherKeysDuringHotKeyOutputAreDropped) {
+  rt->SetHotKeys(true, MakeKeySet("123456BQ"));
+  p->caller().Type("X");
+  rt->SendLine(rt->io.CurrentColor, "Menu");
+  EXPECT_EQ(Sent(), "Menu\r\n");
+  p->caller().Type("q");
+  EXPECT_EQ(rt->GetKey(), 'q');
+}
+
+TEST_F(RuntimeTest, ClearScreenWithStatusLineSendsFormFeedEvenToAnsi) {
+  rt->status.StatusLineOn = true;
+  p->writer().WriteAt(1, 24, 0x70, "status");
+  rt->ClearScreen();
+  EXPECT_EQ(Sent(), "\x0c");
+  EXPECT_EQ(p->textScreen().RowText(24).substr(0, 6), "status");
+  rt->status.StatusLineOn = false;
+  ClearSent();
+  rt->ClearScreen();
+  EXPECT_EQ(Sent(), "\x1b[2J");
+  rt->session.AnsiGraphics = false;
+  ClearSent();
+  rt->ClearScreen();
+  EXPECT_EQ(Sent(), "\x0c");
+}
+
+TEST_F(RuntimeTest, RubOutAndNewLine) {
+  rt->RubOut(' ');
+  rt->NewLine();
+  EXPECT_EQ(Sent(), "\x08 \x08\r\n");
+}
+
+TEST_F(RuntimeTest, LocalModeSendsNothingToTheDriver) {
+  rt->session.LocalMode = true;
+  rt->SendLine(0, 15, 0, "local");
+  rt->HangUp();
+  EXPECT_EQ(Sent(), "");
+  // HangUp still lowers and raises DTR, 700 ms apart.
+  EXPECT_EQ(p->caller().dtrCalls, (std::vector<bool>{false, true}));
+  EXPECT_EQ(p->waitedMs, 700);
+}
+
+TEST_F(RuntimeTest, InitFossilRequestsFlowControlUnlessBuffered) {
+  EXPECT_TRUE(rt->InitFossil());
+  EXPECT_EQ(p->caller().flowCalls, std::vector<uint8_t>{0x02});
+  p->caller().present = false;
+  EXPECT_FALSE(rt->InitFossil());
+}
+
+}  // namespace
+}  // namespace door

@@ -1,0 +1,93 @@
+// The sysop's status display on the screen model.
+#include "platform/screen/keyboard.h"
+#include "tests/door/runtime_fixture.h"
+
+namespace door {
+namespace {
+
+class StatusTest : public RuntimeTest {
+ protected:
+  void SetUp() override {
+    RuntimeTest::SetUp();
+    auto& s = rt->session;
+    s.UserName = "John Smith";
+    s.UserCity = "TORONTO";
+    s.BaudText = "300 BAUD,N,8,1";
+    s.SecurityLevel = 100;
+    s.TimeLeft = 45;
+    s.DoorName = " PIRAX  V4.00 ";
+    s.BbsName = "THE TEST BOARD";
+    s.SysopName = "Mary Sysop";
+    rt->BuildStatusPages();
+    rt->status.StatusLineOn = true;
+  }
+  std::string Row(int r) { return p->textScreen().RowText(r); }
+};
+
+TEST_F(StatusTest, PageOneForJohnSmithOfToronto) {
+  rt->RedrawStatusLine();
+  std::string line1 = " John Smith of Toronto at 300 Bps   " + std::string(33, ' ') + "[Line 01]";
+  EXPECT_EQ(Row(24).substr(0, line1.size()), line1);
+  EXPECT_EQ(Row(25).substr(0, 19), " Security: 100     ");
+  EXPECT_EQ(Row(25).substr(19, 15), "Time : 45 Min  ");
+  EXPECT_EQ(Row(25).substr(39, 6), "[ANSI]");
+  for (int c = 1; c <= 80; ++c) EXPECT_EQ(p->textScreen().At(c, 24).attr, 0x70) << c;
+}
+
+TEST_F(StatusTest, AnsiOffShowsSixSpaces) {
+  rt->session.AnsiGraphics = false;
+  rt->RedrawStatusLine();
+  EXPECT_EQ(Row(25).substr(39, 6), "      ");
+}
+
+TEST_F(StatusTest, LongNameAndCityLoseTheLineField) {
+  rt->session.UserName = std::string(30, 'n');
+  rt->session.UserCity = std::string(30, 'c');
+  rt->BuildStatusPages();
+  EXPECT_EQ(rt->status.StatusText1[1].size(), 78u);
+  EXPECT_EQ(rt->status.StatusText1[1].find("[Line"), std::string::npos);
+}
+
+TEST_F(StatusTest, PagesAndOff) {
+  rt->SelectStatusPage(5);
+  EXPECT_EQ(Row(24), std::string(80, ' '));
+  EXPECT_EQ(p->textScreen().At(1, 25).attr, 0x70);
+  rt->SelectStatusPage(10);
+  EXPECT_FALSE(rt->status.StatusLineOn);
+  EXPECT_EQ(p->textScreen().At(1, 25).attr, 0x07);
+  rt->SelectStatusPage(1);
+  EXPECT_TRUE(rt->status.StatusLineOn);
+  EXPECT_EQ(Row(24).substr(1, 10), "John Smith");
+}
+
+TEST_F(StatusTest, PageThreeShowsSnoop) {
+  rt->session.StartDate = "03-07-92";
+  rt->session.StartTime = "09:05:03";
+  rt->SelectStatusPage(3);
+  EXPECT_NE(Row(25).find("[Snoop ON]"), std::string::npos);
+  EXPECT_EQ(Row(24).substr(1, 38), "Program started on: 03-07-92 at 09:05 ");
+  rt->io.SnoopOn = false;
+  rt->RedrawStatusLine();
+  EXPECT_NE(Row(25).find("[Snoop OFF]"), std::string::npos);
+}
+
+TEST_F(StatusTest, UnknownFieldLetterBecomesQuestionMark) {
+  rt->status.StatusText1[4] = "a~Zb~";
+  rt->SelectStatusPage(4);
+  EXPECT_EQ(Row(24).substr(0, 6), " a?Zb?");
+}
+
+TEST_F(StatusTest, LineOnRow23ScrollsOnlyRowsOneTo23) {
+  rt->RedrawStatusLine();
+  p->writer().WriteAt(1, 2, 0x07, "second row");
+  p->writer().SetCursor(1, 23);
+  rt->SendLine(rt->io.CurrentColor, "last");
+  EXPECT_EQ(Row(1).substr(0, 10), "second row");
+  EXPECT_EQ(Row(22).substr(0, 4), "last");
+  EXPECT_EQ(p->textScreen().CursorRow(), 23);
+  EXPECT_EQ(p->textScreen().CursorCol(), 1);
+  EXPECT_EQ(Row(24).substr(1, 10), "John Smith");
+}
+
+}  // namespace
+}  // namespace door
