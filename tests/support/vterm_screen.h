@@ -9,17 +9,17 @@
 
 namespace testing_support {
 
-class VTermScreen {
+class TermView {
  public:
-  VTermScreen(int rows = 25, int cols = 80) : rows_(rows), cols_(cols) {
+  TermView(int rows = 25, int cols = 80) : rows_(rows), cols_(cols) {
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
     vterm_screen_reset(screen_, 1);
   }
-  ~VTermScreen() { vterm_free(vt_); }
-  VTermScreen(const VTermScreen&) = delete;
-  VTermScreen& operator=(const VTermScreen&) = delete;
+  ~TermView() { vterm_free(vt_); }
+  TermView(const TermView&) = delete;
+  TermView& operator=(const TermView&) = delete;
 
   void Feed(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
 
@@ -72,7 +72,7 @@ class VTermScreen {
 
   int rows_, cols_;
   VTerm* vt_ = nullptr;
-  VTermScreen* screen_ = nullptr;
+  ::VTermScreen* screen_ = nullptr;
 };
 
 }  // namespace testing_support
