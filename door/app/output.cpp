@@ -1,0 +1,148 @@
+// The output display files of a saved message: the same lines as plain
+// text (.ASC), with ANSI colour sequences (.ANS) and with AVATAR colour
+// commands (.AVT). Each file is written beside its old self and renamed over
+// it when complete, so the board and other nodes showing the message never
+// see half a file, and a save that fails leaves the previous message whole.
+#include <string>
+
+#include "door/app/door.h"
+#include "door/runtime/text.h"
+#include "platform/dos/end.h"
+#include "platform/dos/file.h"
+
+namespace door {
+
+namespace {
+
+enum Form { kAns, kAsc, kAvt, kForms };  // the order files are created and closed in
+constexpr const char* kExtension[kForms] = {".ANS", ".ASC", ".AVT"};
+
+// The forms each OutputKinds code selects, indexed by Form.
+constexpr bool kKinds[8][kForms] = {
+    // .ANS   .ASC   .AVT
+    {false, false, false},  // 0 none
+    {false, true, false},   // 1 .ASC
+    {true, false, false},   // 2 .ANS
+    {false, false, true},   // 3 .AVT
+    {true, true, false},    // 4 .ASC and .ANS
+    {true, false, true},    // 5 .ANS and .AVT
+    {false, true, true},    // 6 .ASC and .AVT
+    {true, true, true},     // 7 all three
+};
+
+bool Selected(int kinds, Form f) { return kinds >= 0 && kinds <= 7 && kKinds[kinds][f]; }
+
+// PC colour number (bright bit removed) to the ANSI colour digit.
+constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
+
+// ESC[0;1;36;40m for 11 on 0; ESC[1;5;37;44m for 15 on 1 blinking.
+std::string AnsiColour(const Color& c) {
+  const bool bright = c.Foreground > 7;
+  std::string seq = "\x1b[";
+  if (c.Blink == 1) {
+    seq += bright ? "1;5" : "0;5";
+  } else {
+    seq += bright ? "0;1" : "0;0";
+  }
+  seq += ";3";
+  seq += kAnsiDigit[c.Foreground & 7];
+  seq += ";4";
+  seq += kAnsiDigit[c.Background & 7];
+  seq += 'm';
+  return seq;
+}
+
+// AVATAR ^V^A attribute, then ^V^B for blink.
+std::string AvatarColour(const Color& c) {
+  std::string cmd = {22, 1, static_cast<char>((c.Background & 7) * 16 + (c.Foreground & 15))};
+  if (c.Blink == 1) cmd += {22, 2};
+  return cmd;
+}
+
+}  // namespace
+
+struct Door::OutputFiles {
+  explicit OutputFiles(const dos::Paths& paths)
+      : file{dos::TextFile(paths), dos::TextFile(paths), dos::TextFile(paths)} {}
+  dos::TextFile file[kForms];
+  OutputFile state[kForms];
+  int createError = 0;  // the first failed create, raised at the next write
+};
+
+void Door::OpenOutputFiles(std::string_view path, std::string_view name, int kinds) {
+  out_ = std::make_shared<OutputFiles>(rt.paths());
+  const std::string base = Cut(path, 255) + Cut(name, 8);
+  for (int f = 0; f < kForms; ++f) {
+    if (!Selected(kinds, static_cast<Form>(f))) continue;
+    OutputFile& st = out_->state[f];
+    st = OutputFile{};  // a new file remembers no colour
+    // Once a create has failed the rest are not tried: the save ends at the next write.
+    if (out_->createError != 0) continue;
+    st.createError = out_->file[f].Rewrite(base + kExtension[f], dos::Replace::Atomic);
+    st.open = st.createError == 0;
+    out_->createError = st.createError;
+  }
+}
+
+void Door::WriteOutputLine(std::string_view mode, uint8_t back, uint8_t fore, uint8_t blink, int kinds,
+                           std::string_view text) {
+  std::string line(text);
+  if (UpperStr(mode) == "CRLF") line += "\r\n";
+  const Color colour{back, fore, static_cast<uint8_t>(blink == 1 ? 1 : 0)};
+  // .ASC, then .ANS, then .AVT.
+  for (Form f : {kAsc, kAns, kAvt}) {
+    if (!Selected(kinds, f)) continue;
+    int err = out_ ? out_->createError : 103;
+    if (err == 0) {
+      OutputFile& st = out_->state[f];
+      std::string bytes;
+      if (f != kAsc && !(st.colorKnown && st.color == colour)) {
+        bytes = f == kAns ? AnsiColour(colour) : AvatarColour(colour);
+        st.color = colour;
+        st.colorKnown = true;
+      }
+      bytes += line;
+      err = out_->file[f].Write(bytes);
+    }
+    if (err != 0) {
+      out_.reset();  // the unfinished files are dropped; the old ones stay
+      dos::RunError(err);
+    }
+  }
+}
+
+void Door::CloseOutputFiles(std::string_view, std::string_view, int kinds) {
+  if (!out_) return;
+  std::shared_ptr<OutputFiles> files = std::move(out_);
+  for (Form f : {kAns, kAsc, kAvt}) {
+    if (!Selected(kinds, f) || !files->state[f].open) continue;
+    files->state[f].open = false;
+    dos::Check(files->file[f].Close());
+  }
+}
+
+void Door::WriteMessage() {
+  const auto& c = DoorColors;
+  rt.SendLine(On(c.MenuHighlightColor), CenterText("Please Stand by - Writing Your Message to File(s)", 78));
+  const uint8_t back = c.FileBackColor;
+  auto line = [&](uint8_t fore, const std::string& text) {
+    WriteOutputLine("CRLF", back, fore, 0, OutputKinds, text);
+  };
+  line(c.HeaderColor, "");
+  line(c.HeaderColor, "[1]  " + rt.session.StartDate + " " + rt.session.StartTime);
+  line(c.HeaderColor, "By: " + msg.PosterName);
+  line(c.HeaderColor, "To: All");
+  line(c.HeaderColor, "Re: " + msg.Subject);
+  line(c.HeaderColor, "");
+  for (int i = 1; i <= msg.LineCount && i < static_cast<int>(msg.MessageLines.size()); ++i)
+    line(c.BodyColor, msg.MessageLines[i]);
+  line(c.TearColor, "");
+  if (!NodeConfig.OriginLine.empty()) {
+    line(c.TearColor, std::string("--- PIRAX ") + kDoorVersion);
+    line(c.PostInfoColor, " * " + NodeConfig.OriginLine + " " + NodeConfig.NetAddress);
+  }
+  line(c.HeaderColor, "");
+  line(c.HeaderColor, "Press < Enter > to Continue :\x01");
+}
+
+}  // namespace door

@@ -1,0 +1,350 @@
+// ShowFile: a text file sent to the caller and the local screen line by
+// line, acting on the control codes embedded in it (waits, clear screen,
+// paging switches, fields of the Session record, colours, phrases), paged
+// with a "More?" or "PAUSED" prompt, and stopped by a hot key.
+#include <string>
+#include <string_view>
+
+#include "door/runtime/runtime.h"
+#include "door/runtime/text.h"
+#include "platform/dos/end.h"
+#include "platform/dos/file.h"
+
+namespace door {
+
+namespace {
+
+// Control codes of a shown file.
+enum Code : uint8_t {
+  kWaitEnter = 1,     // ^A
+  kIgnoredB = 2,      // ^B
+  kIgnoredC = 3,      // ^C
+  kPagingOn = 4,      // ^D
+  kPagingOff = 5,     // ^E
+  kUserField = 6,     // ^F + letter
+  kSessionField = 11, // ^K + letter, ^K[ + two hex digits, ^K] + three characters
+  kClear = 12,        // ^L
+  kWaitTwo = 23,      // ^W
+  kEsc = 27,          // ESC[2J clears; any other ESC passes through
+};
+
+bool IsCode(uint8_t c) {
+  switch (c) {
+    case kWaitEnter: case kIgnoredB: case kIgnoredC: case kPagingOn: case kPagingOff:
+    case kUserField: case kSessionField: case kClear: case kWaitTwo: case kEsc:
+      return true;
+    default:
+      return false;
+  }
+}
+
+struct Phrase { const char* number; const char* text; };
+constexpr Phrase kPhrases[] = {
+    {"497", "***MESSAGE*** from"},
+    {"496", "on node"},
+    {"258", "Press (RETURN) to continue:"},
+};
+
+const char* YesNo(bool on) { return on ? "YES" : "NO"; }
+
+// ^F letter: a field of the caller.
+std::string UserField(const Session& s, char letter) {
+  switch (letter) {
+    case 'A': return ProperName(s.UserName);
+    case 'B': return ProperName(s.UserCity);
+    case 'C': return "Hidden";
+    case 'W': return ProperName(s.UserFirstName);
+    case 'X': return YesNo(s.AnsiGraphics);
+    default: return "N/A";
+  }
+}
+
+// ^K letter: a field of the session ([ and ] are handled by the caller).
+std::string SessionField(Runtime& rt, char letter) {
+  const Session& s = rt.session;
+  switch (letter) {
+    case 'I': return rt.TimeStr();
+    case 'J': return rt.DateStr();
+    case 'L': case 'N': case 'P': return "0";
+    case 'O': return IntToStr(s.TimeLeft);
+    case 'R': {
+      size_t space = s.BaudText.find(' ');
+      return space == std::string::npos ? std::string() : s.BaudText.substr(0, space);
+    }
+    case 'W': return s.UserFirstName;
+    case 'X': return YesNo(s.AnsiGraphics);
+    default: return "N/A";
+  }
+}
+
+// A hexadecimal digit of ^K[; lower-case a-f are taken too. -1 for anything else.
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// Bytes the local stream shows as one glyph each, moving the cursor one
+// column: everything but BEL, BS, TAB, LF, CR and ESC (DOS acts on those).
+bool IsGlyph(uint8_t c) { return c != 7 && c != 8 && c != 9 && c != 10 && c != 13 && c != kEsc; }
+
+// One display of one file.
+class Display {
+ public:
+  Display(Runtime& rt, uint8_t textColor, uint8_t pauseMode, uint8_t promptColor)
+      : rt_(rt), textColor_(textColor), pauseMode_(pauseMode), promptColor_(promptColor) {}
+
+  // Shows the open file; false when a hot key or a "More?" N ended it early.
+  bool Run(dos::TextFile& f);
+
+ private:
+  bool ShowLine(const std::string& line);
+  // What the control code at line[p] shows; moves p over the code's arguments.
+  std::string Act(const std::string& line, size_t& p);
+  std::string Colour(const std::string& line, size_t& p);
+  std::string PhraseAt(const std::string& line, size_t& p);
+  // Sends the characters of out; false when a hot key stopped the display.
+  bool Emit(std::string_view out);
+  void Remote(std::string_view bytes);
+  void Local(std::string_view bytes);
+  void Track(uint8_t c);
+  // The paging check at a line's end; false when the caller answered N.
+  bool Page();
+
+  Runtime& rt_;
+  uint8_t textColor_, pauseMode_, promptColor_;
+  int lineCount_ = 0;
+  bool noPaging_ = false;
+  // Where the local stream is in an ESC [ sequence, so that only plain
+  // glyph runs are written in one piece.
+  enum class Seq { Text, Esc, Csi } seq_ = Seq::Text;
+};
+
+bool Display::Run(dos::TextFile& f) {
+  std::string line;
+  while (!f.Eof()) {
+    dos::Check(f.ReadLine(line, 255));
+    ++lineCount_;
+    if (line.empty()) {
+      // An empty line: its line end only, no codes, no hot keys, no paging.
+      Remote("\r\n");
+      Local("\r\n");
+      rt_.platform().Frame();
+      continue;
+    }
+    if (!ShowLine(line)) return false;
+  }
+  return true;
+}
+
+bool Display::ShowLine(const std::string& line) {
+  const size_t last = line.size() - 1;
+  size_t p = 0;
+  while (p <= last) {
+    // A run of plain characters goes out in one piece.
+    size_t end = p;
+    while (end <= last && !IsCode(static_cast<uint8_t>(line[end]))) ++end;
+    if (end > p) {
+      std::string out = line.substr(p, end - p);
+      p = end;
+      if (p > last) out += "\r\n";
+      if (!Emit(out)) return false;
+      continue;
+    }
+    std::string out = Act(line, p);
+    ++p;
+    if (p > last) out += "\r\n";
+    if (!out.empty() && !Emit(out)) return false;
+  }
+  rt_.platform().Frame();
+  return Page();
+}
+
+std::string Display::Act(const std::string& line, size_t& p) {
+  const size_t last = line.size() - 1;
+  switch (static_cast<uint8_t>(line[p])) {
+    case kWaitEnter:
+      while (rt_.GetKey() != 13) {
+      }
+      return {};
+    case kPagingOn: noPaging_ = false; return {};
+    case kPagingOff: noPaging_ = true; return {};
+    case kClear: rt_.ClearScreen(); return {};
+    case kWaitTwo: rt_.Delay(2000); return {};
+    case kUserField:
+      if (p == last) return {};  // cut off by the line end: nothing shown
+      return UserField(rt_.session, line[++p]);
+    case kSessionField:
+      if (p == last) return {};
+      ++p;
+      if (line[p] == '[') return Colour(line, p);
+      if (line[p] == ']') return PhraseAt(line, p);
+      return SessionField(rt_, line[p]);
+    case kEsc:
+      // ESC[2J clears the screen; "[2j" counts too (compared in upper case).
+      if (last - p >= 3 && UpperStr(line.substr(p + 1, 3)) == "[2J") {
+        rt_.ClearScreen();
+        p += 3;
+        return {};
+      }
+      return std::string(1, static_cast<char>(kEsc));
+    default:  // ^B, ^C
+      return {};
+  }
+}
+
+// ^K[ at p: two hex digits, background (8-F: blinking) then foreground.
+// Cut off by the line end, or with a digit that is not hexadecimal, it
+// changes nothing and shows nothing.
+std::string Display::Colour(const std::string& line, size_t& p) {
+  const size_t last = line.size() - 1;
+  if (last - p < 2) {
+    p = last;
+    return {};
+  }
+  int back = HexDigit(line[p + 1]), fore = HexDigit(line[p + 2]);
+  p += 2;
+  if (back < 0 || fore < 0) return {};
+  Color c{static_cast<uint8_t>(back & 7), static_cast<uint8_t>(fore), static_cast<uint8_t>(back >= 8 ? 1 : 0)};
+  rt_.io.CurrentColor = c;
+  rt_.SetColor(c.Background, c.Foreground, c.Blink);
+  return {};
+}
+
+// ^K] at p: three characters naming a phrase, or shown as they stand.
+std::string Display::PhraseAt(const std::string& line, size_t& p) {
+  const size_t last = line.size() - 1;
+  if (last - p < 3) {
+    p = last;
+    return {};
+  }
+  std::string number = line.substr(p + 1, 3);
+  p += 3;
+  for (const Phrase& ph : kPhrases)
+    if (number == ph.number) return ph.text;
+  return number;
+}
+
+bool Display::Emit(std::string_view out) {
+  if (rt_.io.HotKeysActive) {
+    // Character by character: a key already waiting stops the display
+    // after the first one.
+    for (size_t i = 0; i < out.size(); ++i) {
+      Remote(out.substr(i, 1));
+      Local(out.substr(i, 1));
+      if (rt_.HotKeyCheck()) return false;
+    }
+    return true;
+  }
+  Remote(out);
+  Local(out);
+  return true;
+}
+
+// The characters to the caller, as SendChar sends them.
+void Display::Remote(std::string_view bytes) {
+  Session& s = rt_.session;
+  if (s.LocalMode) return;
+  fossil::Driver& d = rt_.platform().fossil();
+  if (!s.OutputBuffering) {
+    // Function 03h until there is room; the transmit itself waits for room
+    // after that, and reports a link held back too long.
+    for (int tries = 0; tries < 100000 && !(d.Status(s.ComPort) & fossil::kStatusRoom); ++tries) {
+    }
+  }
+  for (unsigned char c : bytes)
+    if (d.Transmit(s.ComPort, c) & fossil::kTransmitFailed) dos::Halt(7);
+}
+
+void Display::Track(uint8_t c) {
+  switch (seq_) {
+    case Seq::Text: if (c == kEsc) seq_ = Seq::Esc; break;
+    case Seq::Esc: seq_ = c == '[' ? Seq::Csi : c == kEsc ? Seq::Esc : Seq::Text; break;
+    case Seq::Csi: if (c < 0x20 || c > 0x3F) seq_ = c == kEsc ? Seq::Esc : Seq::Text; break;
+  }
+}
+
+// The characters to the local stream (bells included) while snooping. With
+// the status line on, a character that takes the cursor below row 23 moves
+// the session area up first thing after it, as each character is checked;
+// runs of glyphs that stay within the row go in one write.
+void Display::Local(std::string_view bytes) {
+  if (!rt_.io.SnoopOn && !rt_.session.LocalMode) return;
+  screen::LocalStream& stream = rt_.platform().stream();
+  const screen::TextScreen& screen = rt_.platform().textScreen();
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t n = 1;
+    if (seq_ == Seq::Text && IsGlyph(static_cast<uint8_t>(bytes[i]))) {
+      const size_t room = static_cast<size_t>(screen::kCols - screen.CursorCol() + 1);
+      while (i + n < bytes.size() && n < room && IsGlyph(static_cast<uint8_t>(bytes[i + n]))) ++n;
+    } else {
+      Track(static_cast<uint8_t>(bytes[i]));
+    }
+    stream.Write(bytes.substr(i, n));
+    i += n;
+    if (rt_.status.StatusLineOn && screen.CursorRow() > 23) rt_.KeepStatusLine();
+  }
+}
+
+bool Display::Page() {
+  if (promptColor_ == 0 || lineCount_ < rt_.session.ScreenLength || noPaging_) return true;
+  lineCount_ = 0;
+  if (pauseMode_ == 1) {
+    if (rt_.status.StatusLineOn) rt_.KeepStatusLine();
+    rt_.SetColor(0, promptColor_, 0);
+    rt_.PauseKey("---PAUSED---", promptColor_);
+    if (textColor_ != 0) rt_.SetColor(0, textColor_, 0);
+  } else if (pauseMode_ == 2) {
+    rt_.SetColor(0, promptColor_, 0);
+    rt_.SendText(0, promptColor_, 0, "More? (Y,n) ");
+    char answer = 0;
+    while (answer != 'Y' && answer != 'N') {
+      answer = UpperChar(static_cast<char>(rt_.GetKey()));
+      if (answer == 13) answer = 'Y';
+    }
+    for (int i = 0; i < 12; ++i) rt_.RubOut(' ');
+    if (textColor_ != 0) rt_.SetColor(0, textColor_, 0);
+    if (answer == 'N') return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void Runtime::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor, std::string_view fileName,
+                       std::string_view dir) {
+  if (textColor > 15) textColor = 0;
+  if (pauseMode > 2) pauseMode = 0;
+  if (promptColor > 15) promptColor = 0;
+  if (status.StatusLineOn) RedrawStatusLine();
+
+  std::string name(fileName);
+  if (!dir.empty()) name = std::string(dir) + (dir.back() == '\\' ? "" : "\\") + name;
+  name = UpperStr(name);
+  if (name.find('.') == std::string::npos) {
+    // An ANSI file is shown in its own colours and unpaged.
+    if (session.AnsiGraphics && FileExists(name + ".ANS")) {
+      name += ".ANS";
+      textColor = pauseMode = promptColor = 0;
+    } else {
+      name += ".ASC";
+    }
+  }
+
+  dos::TextFile f(paths());
+  f.SetBufferSize(4096);
+  if (f.Reset(name) != 0) {
+    SendText(0, 1, 0, "ShowFile Error: missing file: ");
+    SendLine(0, 5, 0, name);
+    return;
+  }
+  if (textColor != 0) SetColor(0, textColor, 0);
+  Display display(*this, textColor, pauseMode, promptColor);
+  if (!display.Run(f)) return;  // stopped early: closed by f, no redraw
+  dos::Check(f.Close());
+  if (status.StatusLineOn) RedrawStatusLine();
+}
+
+}  // namespace door
