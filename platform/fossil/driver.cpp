@@ -1,0 +1,410 @@
+// The FOSSIL driver of this program: ports 0-3 (COM1-COM4) mapped to links by
+// FOSSIL_COM1 ... FOSSIL_COM4 and opened at the real initialise call. Each
+// port keeps a transmit buffer that goes out in large chunks and a receive
+// buffer refilled from the OS at most once a millisecond, so the status,
+// transmit and receive calls a door makes per character cost next to nothing.
+#include "platform/fossil/driver.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/fossil/filter.h"
+#include "platform/fossil/link.h"
+
+namespace fossil {
+
+namespace {
+
+constexpr int kPortCount = 4;
+constexpr const char* kPortVars[kPortCount] = {"FOSSIL_COM1", "FOSSIL_COM2", "FOSSIL_COM3",
+                                               "FOSSIL_COM4"};
+constexpr int64_t kRefillMs = 1;       // the OS is asked for input at most this often
+constexpr int64_t kFlushAgeMs = 1;     // a status call writes output buffered this long
+constexpr int64_t kDtrHangupMs = 500;  // DTR low this long hangs up, as a modem does
+constexpr size_t kReceiveBuffer = 4096;
+constexpr size_t kSmallestTransmitBuffer = 64;  // room for any filter's wire form of a byte
+
+enum class PortState {
+  kClosed,   // not initialised, could not be opened, or the driver has ended
+  kOpen,     // carrier
+  kDropped,  // the call is over; transmits are discarded
+};
+
+struct Port {
+  std::string name;   // "COM1"
+  std::string value;  // its FOSSIL_COMn, read once at start
+  PortState state = PortState::kClosed;
+  std::unique_ptr<Link> link;
+  Filters filters;
+
+  std::vector<uint8_t> out;  // transmit buffer; pending bytes are [outHead, outTail)
+  size_t outHead = 0, outTail = 0;
+  int64_t outSinceMs = 0;    // when the oldest pending byte was queued
+  int64_t fullSinceMs = -1;  // when status first found the buffer full
+  bool stuck = false;        // flow control outlasted the time-out: no more long waits
+
+  std::string in;  // receive buffer; unread bytes start at inHead
+  size_t inHead = 0;
+  int64_t lastReadMs = 0;
+  bool readDue = true;  // the next status call reads whatever the time
+
+  bool ctsRts = false;
+  bool dtrLow = false;
+  int64_t dtrLowSinceMs = 0;
+  bool hungUp = false;  // this spell of low DTR has hung up already
+
+  size_t Pending() const { return outTail - outHead; }
+  size_t Free() const { return out.size() - Pending(); }
+  size_t Unread() const { return in.size() - inHead; }
+};
+
+class FossilDriver final : public Driver {
+ public:
+  FossilDriver(const dos::Environment& env, dos::Clock& clock, DebugSink debug, DriverTuning tuning)
+      : clock_(clock), debug_(std::move(debug)), tuning_(std::move(tuning)) {
+    size_t size = std::max(tuning_.transmitBuffer, kSmallestTransmitBuffer);
+    if (tuning_.waitSliceMs < 1) tuning_.waitSliceMs = 1;
+    for (int i = 0; i < kPortCount; ++i) {
+      ports_[i].name = "COM" + std::to_string(i + 1);
+      ports_[i].value = env.Value(kPortVars[i]);
+      ports_[i].out.resize(size);
+    }
+  }
+  ~FossilDriver() override { Restore(); }
+
+  uint16_t Init(uint8_t function, uint16_t port) override;
+  uint8_t Transmit(uint16_t port, uint8_t ch) override;
+  uint8_t Receive(uint16_t port) override;
+  uint16_t Status(uint16_t port) override;
+  void Dtr(uint16_t port, bool raise) override;
+  void FlowControl(uint16_t port, uint8_t mode) override;
+  int PollFd(uint16_t port) const override;
+  void Flush(uint16_t port) override;
+  void WaitEnded(uint16_t port) override;
+  bool IsStdio(uint16_t port) const override;
+  void Restore() override;
+
+ private:
+  Port* Find(uint16_t port) { return port < kPortCount ? &ports_[port] : nullptr; }
+  const Port* Find(uint16_t port) const { return port < kPortCount ? &ports_[port] : nullptr; }
+  void Say(const Port& p, const std::string& text);
+  void Drop(Port& p, const std::string& why);
+  void WriteNow(Port& p);
+  bool Drain(Port& p, size_t wantFree);
+  bool StatusRoom(Port& p, int64_t now);
+  void Queue(Port& p, const uint8_t* bytes, size_t n);
+  void Refill(Port& p, int64_t now);
+  void CheckDtr(Port& p, int64_t now);
+  void HangUpCall(Port& p);
+  std::string Outbound(const Port& p, std::string_view bytes, size_t firstFilter) const;
+  void QueueReply(Port& p, const std::string& wire);
+
+  dos::Clock& clock_;
+  DebugSink debug_;
+  DriverTuning tuning_;
+  Port ports_[kPortCount];
+  bool restored_ = false;
+};
+
+void FossilDriver::Say(const Port& p, const std::string& text) {
+  if (debug_) debug_(p.name + " (" + (p.value.empty() ? "stdio" : p.value) + "): " + text);
+}
+
+void FossilDriver::Drop(Port& p, const std::string& why) {
+  if (p.state != PortState::kOpen) return;
+  p.state = PortState::kDropped;
+  p.outHead = p.outTail = 0;
+  Say(p, "carrier lost: " + why);
+}
+
+// Writes what the link takes without waiting.
+void FossilDriver::WriteNow(Port& p) {
+  while (p.state == PortState::kOpen && p.Pending() > 0) {
+    IoResult r = p.link->Write(p.out.data() + p.outHead, p.Pending());
+    if (r.status == IoStatus::kClosed) {
+      Drop(p, r.error ? std::strerror(r.error) : "write refused");
+      return;
+    }
+    if (r.status == IoStatus::kWouldBlock || r.count == 0) break;
+    p.outHead += r.count;
+    p.stuck = false;
+    p.fullSinceMs = -1;
+  }
+  if (p.Pending() == 0) p.outHead = p.outTail = 0;
+}
+
+// Writes until wantFree bytes are free, waiting for the link in slices. Gives
+// false when flow control held it back for the whole time-out (measured on
+// the clock, restarted by every byte the link takes); a link that timed out
+// once gets no second long wait until it takes bytes again.
+bool FossilDriver::Drain(Port& p, size_t wantFree) {
+  int64_t start = clock_.MonotonicMs();
+  for (;;) {
+    size_t before = p.Pending();
+    WriteNow(p);
+    if (p.state != PortState::kOpen || p.Free() >= wantFree) return true;
+    int64_t now = clock_.MonotonicMs();
+    if (p.Pending() < before) {
+      start = now;
+    } else if (p.stuck) {
+      return false;
+    } else if (now - start >= tuning_.transmitTimeoutMs) {
+      p.stuck = true;
+      Say(p, "flow control held output back for " + std::to_string(tuning_.transmitTimeoutMs / 1000) + " s");
+      return false;
+    }
+    if (!p.link->WaitWritable(tuning_.waitSliceMs)) {
+      Drop(p, "hang-up");
+      return true;
+    }
+    if (tuning_.afterWaitSlice) tuning_.afterWaitSlice();
+  }
+}
+
+// AH bit 5 of a status call. A full buffer gets a short look for room; once
+// it has stayed full for the time-out the bit comes back set, so a door that
+// asks for room before each byte reaches the transmit that reports it.
+bool FossilDriver::StatusRoom(Port& p, int64_t now) {
+  if (p.Free() > 0) return true;
+  WriteNow(p);
+  if (p.state != PortState::kOpen || p.Free() > 0 || p.stuck) return true;
+  if (!p.link->WaitWritable(1)) {
+    Drop(p, "hang-up");
+    return true;
+  }
+  WriteNow(p);
+  if (p.state != PortState::kOpen || p.Free() > 0) return true;
+  if (p.fullSinceMs < 0) p.fullSinceMs = now;
+  if (now - p.fullSinceMs < tuning_.transmitTimeoutMs) return false;
+  p.stuck = true;
+  Say(p, "flow control held output back for " + std::to_string(tuning_.transmitTimeoutMs / 1000) + " s");
+  return true;
+}
+
+// Appends bytes the buffer has room for.
+void FossilDriver::Queue(Port& p, const uint8_t* bytes, size_t n) {
+  if (p.Pending() == 0) {
+    p.outHead = p.outTail = 0;
+    p.outSinceMs = clock_.MonotonicMs();
+  } else if (p.outTail + n > p.out.size()) {
+    std::memmove(p.out.data(), p.out.data() + p.outHead, p.Pending());
+    p.outTail -= p.outHead;
+    p.outHead = 0;
+  }
+  std::memcpy(p.out.data() + p.outTail, bytes, n);
+  p.outTail += n;
+}
+
+// The wire form of door bytes through the filters from firstFilter on.
+std::string FossilDriver::Outbound(const Port& p, std::string_view bytes, size_t firstFilter) const {
+  std::string cur(bytes), next;
+  for (size_t i = firstFilter; i < p.filters.size(); ++i) {
+    next.clear();
+    p.filters[i]->Outbound(cur, next);
+    cur.swap(next);
+  }
+  return cur;
+}
+
+// A filter's answer to the far end goes out with the output, never waiting:
+// with no room for it now, the answer is lost rather than the door stalled.
+void FossilDriver::QueueReply(Port& p, const std::string& wire) {
+  if (wire.empty() || wire.size() > p.out.size()) return;
+  if (p.Free() < wire.size()) WriteNow(p);
+  if (p.state == PortState::kOpen && p.Free() >= wire.size())
+    Queue(p, reinterpret_cast<const uint8_t*>(wire.data()), wire.size());
+}
+
+void FossilDriver::Refill(Port& p, int64_t now) {
+  p.lastReadMs = now;
+  p.readDue = false;
+  if (!p.link->Carrier()) {
+    Drop(p, "no DCD");
+    return;
+  }
+  if (p.inHead > 0) {
+    p.in.erase(0, p.inHead);
+    p.inHead = 0;
+  }
+  if (p.in.size() >= kReceiveBuffer) return;
+  uint8_t buf[kReceiveBuffer];
+  IoResult r = p.link->Read(buf, kReceiveBuffer - p.in.size());
+  if (r.status == IoStatus::kClosed) {
+    Drop(p, r.error ? std::strerror(r.error) : "end of input");
+    return;
+  }
+  if (r.status != IoStatus::kDone) return;
+  std::string cur(reinterpret_cast<const char*>(buf), r.count), door, reply;
+  for (size_t i = p.filters.size(); i-- > 0;) {
+    door.clear();
+    reply.clear();
+    p.filters[i]->Inbound(cur, door, reply);
+    if (!reply.empty()) QueueReply(p, Outbound(p, reply, i + 1));
+    cur.swap(door);
+  }
+  p.in += cur;
+}
+
+void FossilDriver::CheckDtr(Port& p, int64_t now) {
+  if (p.dtrLow && !p.hungUp && now - p.dtrLowSinceMs >= kDtrHangupMs) HangUpCall(p);
+}
+
+void FossilDriver::HangUpCall(Port& p) {
+  p.hungUp = true;
+  WriteNow(p);
+  if (p.state == PortState::kOpen && p.link->HangUp()) Drop(p, "hung up (DTR held low)");
+}
+
+uint16_t FossilDriver::Init(uint8_t function, uint16_t port) {
+  if (function != kFnInitExt && function != kFnInit) {
+    if (debug_) debug_("FOSSIL: function " + std::to_string(function) + " is not an initialise call");
+    return 0;
+  }
+  if (port == kProbePort) return kInitAnswer;  // the driver itself is always there
+  Port* p = Find(port);
+  if (!p) {
+    if (debug_) debug_("FOSSIL: no port " + std::to_string(port) + " (ports 0-3 are COM1-COM4)");
+    return 0;
+  }
+  if (p->state != PortState::kClosed) return kInitAnswer;
+  if (restored_) {
+    Say(*p, "the driver has ended");
+    return 0;
+  }
+  LinkSpec spec = ParseLinkSpec(p->value);
+  if (spec.kind == LinkKind::kNone) {
+    Say(*p, "no driver on this port");
+    return 0;
+  }
+  std::string why;
+  std::unique_ptr<Link> link = OpenLink(spec, why);
+  if (!link) {
+    Say(*p, "cannot open the link: " + why);
+    return 0;
+  }
+  p->filters = MakeFilters(spec.options, p->name, debug_);
+  p->link = std::move(link);
+  if (p->ctsRts) p->link->SetFlowControl(true);
+  p->state = PortState::kOpen;
+  p->readDue = true;
+  Say(*p, "link open");
+  return kInitAnswer;
+}
+
+uint8_t FossilDriver::Transmit(uint16_t port, uint8_t ch) {
+  Port* p = Find(port);
+  if (!p || p->state != PortState::kOpen) return 0;  // no call: the byte is discarded
+  if (p->filters.empty()) {
+    if (p->Free() < 1 && !Drain(*p, 1)) return kTransmitFailed;
+    if (p->state == PortState::kOpen) Queue(*p, &ch, 1);
+    return 0;
+  }
+  std::string wire = Outbound(*p, std::string_view(reinterpret_cast<const char*>(&ch), 1), 0);
+  if (wire.size() > p->out.size()) return 0;
+  if (p->Free() < wire.size() && !Drain(*p, wire.size())) return kTransmitFailed;
+  if (p->state == PortState::kOpen) Queue(*p, reinterpret_cast<const uint8_t*>(wire.data()), wire.size());
+  return 0;
+}
+
+uint8_t FossilDriver::Receive(uint16_t port) {
+  Port* p = Find(port);
+  if (!p) return 0;
+  if (p->Unread() == 0 && p->state == PortState::kOpen) Refill(*p, clock_.MonotonicMs());
+  if (p->Unread() == 0) return 0;
+  uint8_t ch = static_cast<uint8_t>(p->in[p->inHead++]);
+  if (p->inHead == p->in.size()) {
+    p->in.clear();
+    p->inHead = 0;
+  }
+  return ch;
+}
+
+uint16_t FossilDriver::Status(uint16_t port) {
+  Port* p = Find(port);
+  if (!p || p->state == PortState::kClosed) return kStatusRoom;
+  bool room = true;
+  if (p->state == PortState::kOpen) {
+    int64_t now = clock_.MonotonicMs();
+    CheckDtr(*p, now);
+    if (p->state == PortState::kOpen && p->Pending() > 0 && now - p->outSinceMs >= kFlushAgeMs)
+      WriteNow(*p);
+    if (p->state == PortState::kOpen && (p->readDue || now - p->lastReadMs >= kRefillMs))
+      Refill(*p, now);
+    if (p->state == PortState::kOpen) room = StatusRoom(*p, now);
+  }
+  uint16_t st = 0;
+  if (room) st |= kStatusRoom;
+  if (p->Unread() > 0) st |= kStatusDataReady;
+  if (p->state == PortState::kOpen) st |= kStatusCarrier;
+  return st;
+}
+
+void FossilDriver::Dtr(uint16_t port, bool raise) {
+  Port* p = Find(port);
+  if (!p || p->state != PortState::kOpen) return;
+  if (!raise) {
+    if (p->dtrLow) return;
+    Drain(*p, p->out.size());  // what was sent reaches the caller before the line drops
+    if (p->state != PortState::kOpen) return;
+    p->dtrLow = true;
+    p->dtrLowSinceMs = clock_.MonotonicMs();
+    p->hungUp = false;
+    p->link->SetDtr(false);
+    return;
+  }
+  if (!p->dtrLow) return;
+  CheckDtr(*p, clock_.MonotonicMs());
+  p->dtrLow = false;
+  if (p->state == PortState::kOpen) p->link->SetDtr(true);
+}
+
+void FossilDriver::FlowControl(uint16_t port, uint8_t mode) {
+  Port* p = Find(port);
+  if (!p) return;
+  p->ctsRts = (mode & kFlowCtsRts) != 0;
+  if (p->state == PortState::kOpen) p->link->SetFlowControl(p->ctsRts);
+}
+
+int FossilDriver::PollFd(uint16_t port) const {
+  const Port* p = Find(port);
+  return p && p->state == PortState::kOpen ? p->link->ReadFd() : -1;
+}
+
+void FossilDriver::Flush(uint16_t port) {
+  Port* p = Find(port);
+  if (p && p->state == PortState::kOpen) Drain(*p, p->out.size());
+}
+
+void FossilDriver::WaitEnded(uint16_t port) {
+  if (Port* p = Find(port)) p->readDue = true;
+}
+
+bool FossilDriver::IsStdio(uint16_t port) const {
+  const Port* p = Find(port);
+  return p && ParseLinkSpec(p->value).kind == LinkKind::kStdio;
+}
+
+void FossilDriver::Restore() {
+  if (restored_) return;
+  restored_ = true;
+  for (Port& p : ports_) {
+    if (p.state == PortState::kOpen && !p.stuck) Drain(p, p.out.size());
+    if (p.link) p.link->Restore();
+    p.state = PortState::kClosed;
+  }
+}
+
+}  // namespace
+
+std::unique_ptr<Driver> MakeDriver(const dos::Environment& env, dos::Clock& clock, DebugSink debug) {
+  return MakeDriver(env, clock, std::move(debug), DriverTuning{});
+}
+
+std::unique_ptr<Driver> MakeDriver(const dos::Environment& env, dos::Clock& clock, DebugSink debug,
+                                   DriverTuning tuning) {
+  return std::make_unique<FossilDriver>(env, clock, std::move(debug), std::move(tuning));
+}
+
+}  // namespace fossil

@@ -1,0 +1,120 @@
+// Output is buffered and written in large chunks; input is fetched from the
+// OS at most once a millisecond of clock time, and at once after a wait.
+// The caller's end is a SOCK_SEQPACKET socket, so each write() the driver
+// makes arrives as one record.
+#include <gtest/gtest.h>
+
+#include "tests/fossil/fossil_harness.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+using fossil::kInitAnswer;
+using fossil_test::Harness;
+using fossil_test::SocketPair;
+using fossil_test::WriteTo;
+
+// The records waiting at the caller's end, one per write() of the driver.
+std::vector<std::string> Records(int fd) {
+  std::vector<std::string> records;
+  for (;;) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 0) <= 0) return records;
+    char buf[1 << 17];
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) return records;
+    records.emplace_back(buf, static_cast<size_t>(n));
+  }
+}
+
+std::vector<size_t> Sizes(const std::vector<std::string>& records) {
+  std::vector<size_t> sizes;
+  for (const auto& r : records) sizes.push_back(r.size());
+  return sizes;
+}
+
+std::string Pattern(size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n; ++i) s.push_back(static_cast<char>(i * 7 + i / 256));
+  return s;
+}
+
+struct Buffering : ::testing::Test {
+  SocketPair sp{SOCK_SEQPACKET};
+  Harness h{Harness::Com1(Harness::FdValue(sp.door.get()))};
+  void SetUp() override { ASSERT_EQ(h.Init(), kInitAnswer); }
+};
+
+TEST_F(Buffering, TransmitsGoOutInChunksWhenTheBufferFillsAndOnFlush) {
+  struct Row {
+    size_t bytes;
+    std::vector<size_t> writes;
+  };
+  const Row rows[] = {
+      {1, {1}},
+      {1000, {1000}},
+      {16384, {16384}},
+      {16385, {16384, 1}},
+      {40000, {16384, 16384, 7232}},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.bytes);
+    std::string text = Pattern(row.bytes);
+    h.Send(text);
+    std::vector<std::string> early = Records(sp.caller.get());
+    h.d().Flush(0);
+    std::vector<std::string> late = Records(sp.caller.get());
+    early.insert(early.end(), late.begin(), late.end());
+    EXPECT_EQ(Sizes(early), row.writes);
+    std::string joined;
+    for (const auto& r : early) joined += r;
+    EXPECT_EQ(joined, text);
+  }
+}
+
+TEST_F(Buffering, StatusWritesOutputOnceItIsAMillisecondOld) {
+  h.Send("ab");
+  h.d().Status(0);
+  h.d().Status(0);
+  EXPECT_TRUE(Records(sp.caller.get()).empty());  // the clock has not moved: still buffered
+  h.clock.Advance(1);
+  h.d().Status(0);
+  EXPECT_EQ(Records(sp.caller.get()), std::vector<std::string>{"ab"});
+  h.d().Status(0);
+  EXPECT_TRUE(Records(sp.caller.get()).empty());
+}
+
+TEST_F(Buffering, InputIsFetchedOncePerMillisecondAndAtOnceAfterAWait) {
+  // The first status after opening asks the OS.
+  WriteTo(sp.caller.get(), "a");
+  EXPECT_TRUE(h.DataReady());
+  EXPECT_EQ(h.d().Receive(0), 'a');
+
+  // Within the same millisecond the OS is not asked again...
+  WriteTo(sp.caller.get(), "b");
+  EXPECT_FALSE(h.DataReady());
+  EXPECT_FALSE(h.DataReady());
+  // ...unless a wait has just ended.
+  h.d().WaitEnded(0);
+  EXPECT_TRUE(h.DataReady());
+  EXPECT_EQ(h.d().Receive(0), 'b');
+
+  WriteTo(sp.caller.get(), "c");
+  EXPECT_FALSE(h.DataReady());
+  h.clock.Advance(1);
+  EXPECT_TRUE(h.DataReady());
+  EXPECT_EQ(h.d().Receive(0), 'c');
+  EXPECT_FALSE(h.DataReady());
+}
+
+TEST_F(Buffering, KeyWaitingWhenOutputStartsIsSeenAfterTheFirstCharacter) {
+  EXPECT_FALSE(h.DataReady());
+  h.d().WaitEnded(0);  // the door has just waited for a key...
+  WriteTo(sp.caller.get(), "2");  // ...and the caller typed ahead of the menu
+  h.d().Transmit(0, 'M');
+  EXPECT_TRUE(h.DataReady());
+  EXPECT_EQ(h.d().Receive(0), '2');
+}
+
+}  // namespace
