@@ -2,6 +2,9 @@
 // DOS / run-time error number (0 = success), so a caller either tests it (an
 // optional file) or passes it to Check() to end the program with a run-time
 // error at its own location. Data files are opened read/write, deny-none.
+// A name that resolves to a directory gives 5; any operation on a file that
+// is not open gives 103 (Turbo Pascal's "File not open"). New files get
+// mode 0644 less the umask.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +28,7 @@ class TypedFile {
   [[nodiscard]] int Rewrite(std::string_view name, size_t recordSize);  // create anew (truncate)
   // Reads the next record; 100 when fewer than recordSize bytes are left.
   [[nodiscard]] int Read(uint8_t* record);
+  // 5 on a file opened by ResetReadOnly, as DOS answers a write to a read-only handle.
   [[nodiscard]] int Write(const uint8_t* record);
   [[nodiscard]] int Seek(uint32_t recordNumber);  // 0-based
   [[nodiscard]] int Close();
@@ -36,6 +40,7 @@ class TypedFile {
   const Paths& paths_;
   int fd_ = -1;
   size_t recordSize_ = 0;
+  bool readOnly_ = false;
 };
 
 // How a text file written anew reaches its readers.
@@ -44,7 +49,16 @@ enum class Replace {
   Atomic,   // write a temporary file beside it; rename over the old one at Close
 };
 
-// A text file: lines ended by CR LF on output; CR LF or LF alone on input.
+// A text file: lines ended by CR LF on output; CR LF or LF alone on input,
+// where a CR not followed by LF is a byte of its line. A last line without
+// a line end is still a line. Output is buffered: a failed write is reported
+// by the Write that flushed and again by Close.
+//
+// Replace::Atomic writes ".pirax-<pid>-<n>.tmp" beside the target and renames
+// it over the target at a successful Close; the new file keeps the old one's
+// permission bits. A target the direct create could not open fails at Rewrite
+// with the same error (5 read-only, 3 no such directory). Where the directory
+// takes no new file but the old file may be written, it is written in place.
 class TextFile {
  public:
   explicit TextFile(const Paths& paths) : paths_(paths) {}
@@ -56,11 +70,14 @@ class TextFile {
   [[nodiscard]] int Rewrite(std::string_view name, Replace how = Replace::InPlace);
   [[nodiscard]] int Append(std::string_view name);  // existing file only (2 when missing)
 
-  // Reads one line without its end; bytes after maxLen are dropped.
+  // Reads one line without its end; bytes after maxLen are dropped up to the
+  // line end. At the end of the file: an empty line and 0. 104 when writing.
   [[nodiscard]] int ReadLine(std::string& line, size_t maxLen = 255);
-  bool Eof();  // no more bytes to read
-  [[nodiscard]] int Write(std::string_view text);
-  [[nodiscard]] int WriteLine(std::string_view text) ;  // text + CR LF
+  // No more bytes to read. False while a failed read waits to be reported
+  // by ReadLine, true after that.
+  bool Eof();
+  [[nodiscard]] int Write(std::string_view text);  // 105 when reading
+  [[nodiscard]] int WriteLine(std::string_view text);  // text + CR LF
   [[nodiscard]] int Close();
   bool IsOpen() const { return fd_ >= 0; }
   void SetBufferSize(size_t n) { bufSize_ = n ? n : 1; }
@@ -68,6 +85,9 @@ class TextFile {
  private:
   int Fill();
   int FlushOut();
+  int OpenAtomic(std::string_view name);
+  void Start(int fd, bool writing);  // fresh state for a newly opened file
+  void Discard();                    // drops an unfinished atomic file
   const Paths& paths_;
   int fd_ = -1;
   bool writing_ = false;
@@ -77,7 +97,8 @@ class TextFile {
   bool eofSeen_ = false;
   std::string atomicTarget_;  // host path of the file the temporary replaces
   std::string atomicTemp_;
-  int deferredError_ = 0;     // a failed buffered write, reported at Close
+  int deferredError_ = 0;     // a failed buffered write (reported at Close) or read
+  bool errorReported_ = false;  // ReadLine has given deferredError_ once
 };
 
 // Appends bytes to a shared file with one write() on a descriptor opened
@@ -85,7 +106,10 @@ class TextFile {
 // interleave inside one entry.
 [[nodiscard]] int AppendWhole(const Paths& paths, std::string_view name, std::string_view bytes);
 
+// 5 for a directory or a file with no write bit (DOS erases no read-only file).
 [[nodiscard]] int EraseFile(const Paths& paths, std::string_view name);
+// Within one drive (17 otherwise); 5 when the new name exists, as DOS never
+// renames over a file. A change of case alone renames the file to the new text.
 [[nodiscard]] int RenameFile(const Paths& paths, std::string_view from, std::string_view to);
 
 // Reads a whole file (up to maxBytes) into bytes; for small data files.

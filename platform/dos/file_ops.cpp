@@ -1,0 +1,85 @@
+// Whole-file operations on DOS names: the shared append, erase, rename and
+// small reads.
+#include <fcntl.h>
+
+#include <algorithm>
+
+#include "platform/dos/file.h"
+#include "platform/dos/host_io.h"
+
+namespace dos {
+
+namespace {
+
+// The last component of a DOS path as written.
+std::string_view LastComponent(std::string_view dosPath) {
+  dosPath = dosPath.substr(0, dosPath.find('\0'));
+  size_t cut = dosPath.find_last_of("\\/");
+  if (cut != std::string_view::npos) return dosPath.substr(cut + 1);
+  if (dosPath.size() >= 2 && dosPath[1] == ':') return dosPath.substr(2);
+  return dosPath;
+}
+
+}  // namespace
+
+int AppendWhole(const Paths& paths, std::string_view name, std::string_view bytes) {
+  Opened o = OpenDosName(paths, name, O_WRONLY | O_APPEND | O_CREAT);
+  if (o.error != 0) return o.error;
+  HostFs& fs = paths.fs();
+  // One write(): a short one is a full disk, never finished by a second
+  // write another node's entry could come between.
+  ssize_t n = fs.Write(o.fd, bytes.data(), bytes.size());
+  int err = n < 0 ? DosErrorFromErrno(static_cast<int>(n), true) : static_cast<size_t>(n) < bytes.size() ? 101 : 0;
+  int rc = fs.Close(o.fd);
+  if (err == 0) err = DosErrorFromErrno(rc, true);
+  return err;
+}
+
+int EraseFile(const Paths& paths, std::string_view name) {
+  Resolved r = paths.Resolve(name);
+  if (r.error != 0) return r.error;
+  if (r.isDir) return 5;
+  HostFs& fs = paths.fs();
+  struct stat st{};
+  if (fs.Stat(r.host, &st) == 0 && (st.st_mode & 0222) == 0) return 5;  // INT 21h 41h: read-only
+  return DosErrorFromErrno(fs.Unlink(r.host), true);
+}
+
+int RenameFile(const Paths& paths, std::string_view from, std::string_view to) {
+  Resolved a = paths.Resolve(from);
+  if (a.error != 0) return a.error;
+  Resolved b = paths.Resolve(to);
+  if (b.error != 0 && b.error != 2) return b.error;
+  if (b.drive != a.drive) return 17;  // DOS error 17: not the same device
+  std::string target = b.host;
+  if (b.exists) {
+    if (b.host != a.host) return 5;  // INT 21h 56h never replaces a file
+    // The same file under another case: it takes the new text.
+    std::string_view given = LastComponent(to);
+    if (given.empty() || given == "." || given == "..") return 5;
+    target = b.host.substr(0, b.host.rfind('/') + 1) + std::string(given);
+    if (target == a.host) return 0;
+  }
+  return DosErrorFromErrno(paths.fs().Rename(a.host, target), true);
+}
+
+int ReadWholeFile(const Paths& paths, std::string_view name, std::string& bytes, size_t maxBytes) {
+  bytes.clear();
+  Opened o = OpenDosName(paths, name, O_RDONLY);
+  if (o.error != 0) return o.error;
+  HostFs& fs = paths.fs();
+  int err = 0;
+  while (bytes.size() < maxBytes) {
+    size_t have = bytes.size();
+    size_t want = std::min<size_t>(maxBytes - have, 64 * 1024);
+    bytes.resize(have + want);
+    ssize_t got = fs.Read(o.fd, bytes.data() + have, want);
+    bytes.resize(have + (got > 0 ? static_cast<size_t>(got) : 0));
+    if (got < 0) err = DosErrorFromErrno(static_cast<int>(got), false);
+    if (got <= 0) break;
+  }
+  fs.Close(o.fd);
+  return err;
+}
+
+}  // namespace dos

@@ -1,0 +1,78 @@
+// Directory search as DOS find first / find next gives it: the entries of one
+// directory matching a wildcard, filtered by the DOS attribute rules.
+#include "platform/dos/find.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <limits>
+
+namespace dos {
+
+uint8_t HostAttributes(HostFs& fs, const std::string& host, std::string_view name, const struct stat& st) {
+  uint8_t attr = 0;
+  if (S_ISDIR(st.st_mode))
+    attr |= kDirectory;
+  else if (!S_ISREG(st.st_mode))
+    attr |= kSystem;
+  if (!name.empty() && name.front() == '.') attr |= kHidden;
+  // The mode bits decide for every user (root included), as the DOS attribute
+  // is the file's own; access() adds what this process may not write.
+  if ((st.st_mode & 0222) == 0) {
+    attr |= kReadOnly;
+  } else {
+    int rc = fs.Access(host, W_OK);
+    if (rc == -EACCES || rc == -EPERM || rc == -EROFS) attr |= kReadOnly;
+  }
+  return attr;
+}
+
+std::vector<DirEntry> FindFiles(const Paths& paths, std::string_view pattern, uint8_t attrMask) {
+  std::vector<DirEntry> found;
+  std::string_view p = pattern.substr(0, pattern.find('\0'));
+  std::string_view dirPart, last = p;
+  size_t cut = p.find_last_of("\\/");
+  if (cut != std::string_view::npos) {
+    dirPart = p.substr(0, cut + 1);
+    last = p.substr(cut + 1);
+  } else if (p.size() >= 2 && p[1] == ':') {
+    dirPart = p.substr(0, 2);
+    last = p.substr(2);
+  }
+  if (last.empty()) return found;
+  Resolved dir = paths.Resolve(dirPart);
+  if (dir.error != 0 || !dir.isDir) return found;
+
+  HostFs& fs = paths.fs();
+  std::vector<std::string> names;
+  if (fs.ListDir(dir.host, names) < 0) return found;
+  std::sort(names.begin(), names.end());
+  const uint8_t kNeedsMask = kHidden | kSystem | kDirectory;
+  for (const std::string& name : names) {
+    if (!WildcardMatch(last, name)) continue;
+    DirEntry e;
+    e.name = name;
+    e.host = dir.host == "/" ? "/" + name : dir.host + "/" + name;
+    struct stat st{};
+    if (fs.Stat(e.host, &st) != 0) continue;  // a dangling link is no entry
+    e.attr = HostAttributes(fs, e.host, name, st);
+    if (e.attr & kNeedsMask & ~attrMask) continue;
+    e.size = S_ISREG(st.st_mode) ? static_cast<uint64_t>(st.st_size) : 0;
+    e.mtime = static_cast<int64_t>(st.st_mtime);
+    found.push_back(std::move(e));
+  }
+  return found;
+}
+
+bool FileExists(const Paths& paths, std::string_view name) {
+  return !FindFiles(paths, name.substr(0, 79), kAnyFile).empty();
+}
+
+uint32_t FileSizeOf(const Paths& paths, std::string_view name) {
+  std::vector<DirEntry> found = FindFiles(paths, name, 0);
+  if (found.empty()) return 0;
+  return static_cast<uint32_t>(std::min<uint64_t>(found.front().size, std::numeric_limits<uint32_t>::max()));
+}
+
+}  // namespace dos

@@ -1,0 +1,30 @@
+// What the file classes share below their interface: opening a DOS name on
+// the host with DOS's answers, and whole reads and writes over HostFs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <string_view>
+
+#include "platform/dos/path.h"
+
+namespace dos {
+
+constexpr mode_t kNewFileMode = 0644;  // less the umask, as open() applies it
+
+struct Opened {
+  int fd = -1;
+  int error = 0;  // DOS error number when fd < 0
+  Resolved where;
+};
+
+// Opens a DOS name with open() flags. Without O_CREAT the file must exist
+// (2); a directory gives 5; host failures become DOS numbers.
+Opened OpenDosName(const Paths& paths, std::string_view name, int flags);
+
+// Reads up to n bytes, short only at the end of the file: bytes read, or -errno.
+ssize_t ReadFull(HostFs& fs, int fd, void* buf, size_t n);
+// Writes all n bytes: 0, or -errno (ENOSPC when the host takes no more).
+int WriteFull(HostFs& fs, int fd, const void* buf, size_t n);
+
+}  // namespace dos

@@ -1,0 +1,232 @@
+// DOS paths onto host paths: drive roots from DOS_DRIVE_X, the current drive
+// and directory per drive, and the case-insensitive walk down the components.
+#include "platform/dos/path.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/dos/ascii.h"
+
+namespace dos {
+
+namespace {
+
+bool IsSeparator(char c) { return c == '\\' || c == '/'; }
+bool IsAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+std::string JoinHost(const std::string& dir, std::string_view name) {
+  std::string h = dir;
+  if (h.empty() || h.back() != '/') h += '/';
+  h += name;
+  return h;
+}
+
+// The components of an absolute host path, with "." and ".." applied.
+std::vector<std::string> HostComponents(std::string_view path) {
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < path.size()) {
+    size_t j = path.find('/', i);
+    if (j == std::string_view::npos) j = path.size();
+    std::string_view part = path.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.emplace_back(part);
+    }
+    i = j + 1;
+  }
+  return parts;
+}
+
+// An absolute, tidy host path; a relative one is taken from cwd.
+std::string NormalHostPath(std::string_view path, const std::string& cwd) {
+  std::string full = !path.empty() && path[0] == '/' ? std::string(path) : JoinHost(cwd, path);
+  std::string out = "/";
+  for (const std::string& part : HostComponents(full)) out = JoinHost(out, part);
+  return out;
+}
+
+// True when host path lies at or below root (both tidy).
+bool UnderRoot(const std::string& root, const std::string& path) {
+  if (root == "/" || path == root) return true;
+  return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
+}
+
+}  // namespace
+
+std::string Paths::Place::Host() const {
+  std::string h = base;
+  for (const std::string& part : parts) h = JoinHost(h, part);
+  return h;
+}
+
+Paths::Paths(HostFs& fs, const Environment& env, std::string hostCwd) : fs_(fs) {
+  const std::string cwd = NormalHostPath(hostCwd, "/");
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    std::string value = env.Value(std::string("DOS_DRIVE_") + d);
+    if (!value.empty()) roots_[d] = NormalHostPath(value, cwd);
+  }
+  roots_.emplace('C', "/");
+
+  char best = 0;
+  for (const auto& [d, root] : roots_)
+    if (UnderRoot(root, cwd) && (best == 0 || root.size() > roots_[best].size())) best = d;
+  if (best != 0) {
+    drive_ = best;
+    std::vector<std::string> all = HostComponents(cwd);
+    size_t skip = roots_[best] == "/" ? 0 : HostComponents(roots_[best]).size();
+    cwd_[best] = Place{roots_[best], std::vector<std::string>(all.begin() + static_cast<long>(skip), all.end())};
+  } else {
+    // C: is mapped elsewhere and no root holds the working directory: C:
+    // shows the whole host path and still reaches the files beside us.
+    drive_ = 'C';
+    cwd_['C'] = Place{"/", HostComponents(cwd)};
+  }
+}
+
+std::string Paths::DriveRoot(char drive) const {
+  auto it = roots_.find(AsciiUpper(drive));
+  return it == roots_.end() ? std::string() : it->second;
+}
+
+Paths::Split Paths::SplitPath(std::string_view dosPath) const {
+  Split s;
+  std::string_view p = dosPath.substr(0, dosPath.find('\0'));
+  s.drive = drive_;
+  if (p.size() >= 2 && p[1] == ':' && IsAsciiLetter(p[0])) {
+    s.drive = AsciiUpper(p[0]);
+    p.remove_prefix(2);
+  }
+  if (roots_.find(s.drive) == roots_.end()) {
+    s.error = 15;  // DOS error 15: invalid drive
+    return s;
+  }
+  s.absolute = !p.empty() && IsSeparator(p.front());
+  size_t i = 0;
+  while (i < p.size()) {
+    size_t j = i;
+    while (j < p.size() && !IsSeparator(p[j])) ++j;
+    if (j > i) s.parts.emplace_back(p.substr(i, j - i));
+    i = j + 1;
+  }
+  s.dirOnly = !s.parts.empty() && IsSeparator(p.back());
+  return s;
+}
+
+int Paths::LookupComponent(const std::string& hostDir, const std::string& name, std::string* hostName,
+                           bool* isDir) const {
+  struct stat st{};
+  int rc = fs_.Stat(JoinHost(hostDir, name), &st);
+  if (rc == 0) {
+    *hostName = name;
+    *isDir = S_ISDIR(st.st_mode);
+    return 0;
+  }
+  if (rc == -ENOTDIR) return 3;
+  std::vector<std::string> names;
+  rc = fs_.ListDir(hostDir, names);
+  if (rc == -ENOENT || rc == -ENOTDIR) return 3;
+  if (rc < 0) return 2;  // unreadable but searchable: only the exact name could be reached
+  std::vector<std::string> matches;
+  for (std::string& n : names)
+    if (n != name && AsciiEqualNoCase(n, name)) matches.push_back(std::move(n));
+  std::sort(matches.begin(), matches.end());  // byte order: char_traits<char> compares unsigned
+  for (const std::string& m : matches) {
+    if (fs_.Stat(JoinHost(hostDir, m), &st) == 0) {
+      *hostName = m;
+      *isDir = S_ISDIR(st.st_mode);
+      return 0;
+    }
+  }
+  return 2;
+}
+
+Resolved Paths::ResolvePlace(std::string_view dosPath, Place* place) const {
+  Resolved r;
+  Split s = SplitPath(dosPath);
+  if (s.error != 0) {
+    r.error = s.error;
+    return r;
+  }
+  r.drive = s.drive;
+  Place cur;
+  auto cwd = cwd_.find(s.drive);
+  if (s.absolute || cwd == cwd_.end())
+    cur = Place{roots_.at(s.drive), {}};
+  else
+    cur = cwd->second;
+
+  for (size_t i = 0; i < s.parts.size(); ++i) {
+    const std::string& name = s.parts[i];
+    const bool last = i + 1 == s.parts.size();
+    if (name == ".") continue;
+    if (name == "..") {
+      if (!cur.parts.empty()) cur.parts.pop_back();
+      continue;
+    }
+    const std::string dir = cur.Host();
+    std::string hostName;
+    bool isDir = false;
+    int err = LookupComponent(dir, name, &hostName, &isDir);
+    if (err == 3 || (!last && (err != 0 || !isDir))) {
+      r.error = 3;
+      return r;
+    }
+    if (err == 2) {
+      r.error = s.dirOnly ? 3 : 2;
+      r.host = JoinHost(dir, name);
+      return r;
+    }
+    cur.parts.push_back(hostName);
+    if (last) {
+      r.host = cur.Host();
+      if (s.dirOnly && !isDir) {
+        r.error = 3;
+        return r;
+      }
+      r.exists = true;
+      r.isDir = isDir;
+      if (place) *place = cur;
+      return r;
+    }
+  }
+
+  // The path names a directory by itself: "", "X:", "\", "..", "A\.".
+  r.host = cur.Host();
+  struct stat st{};
+  if (fs_.Stat(r.host, &st) != 0 || !S_ISDIR(st.st_mode)) {
+    r.error = 3;
+    return r;
+  }
+  r.exists = true;
+  r.isDir = true;
+  if (place) *place = cur;
+  return r;
+}
+
+Resolved Paths::Resolve(std::string_view dosPath) const { return ResolvePlace(dosPath, nullptr); }
+
+std::string Paths::CurrentDir() const {
+  std::string text{drive_, ':', '\\'};
+  auto it = cwd_.find(drive_);
+  if (it == cwd_.end()) return text;
+  for (size_t i = 0; i < it->second.parts.size(); ++i) {
+    if (i > 0) text += '\\';
+    text += it->second.parts[i];
+  }
+  return text;
+}
+
+int Paths::ChangeDir(std::string_view dosPath) {
+  Place place;
+  Resolved r = ResolvePlace(dosPath, &place);
+  if (r.error == 15) return 15;
+  if (r.error != 0 || !r.isDir) return 3;  // DOS error 3: path not found
+  cwd_[r.drive] = place;
+  std::string_view p = dosPath.substr(0, dosPath.find('\0'));
+  if (p.size() >= 2 && p[1] == ':') drive_ = r.drive;
+  return 0;
+}
+
+}  // namespace dos

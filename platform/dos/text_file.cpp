@@ -1,0 +1,222 @@
+// Text files: buffered line reading (CR LF or LF), buffered writing, append,
+// and the atomic replace that lets other nodes read a file while it changes.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <string>
+
+#include "platform/dos/file.h"
+#include "platform/dos/host_io.h"
+
+namespace dos {
+
+namespace {
+
+// Numbers the temporary files of this process.
+std::atomic<unsigned> gTempCounter{0};
+
+std::string HostDirOf(const std::string& host) {
+  size_t slash = host.rfind('/');
+  return slash == 0 || slash == std::string::npos ? std::string("/") : host.substr(0, slash);
+}
+
+}  // namespace
+
+TextFile::~TextFile() {
+  if (fd_ < 0) return;
+  if (!atomicTemp_.empty())
+    Discard();
+  else
+    (void)Close();
+}
+
+void TextFile::Start(int fd, bool writing) {
+  fd_ = fd;
+  writing_ = writing;
+  buf_.clear();
+  pos_ = 0;
+  eofSeen_ = false;
+  atomicTarget_.clear();
+  atomicTemp_.clear();
+  deferredError_ = 0;
+  errorReported_ = false;
+}
+
+void TextFile::Discard() {
+  HostFs& fs = paths_.fs();
+  fs.Close(fd_);
+  fs.Unlink(atomicTemp_);
+  Start(-1, false);
+}
+
+int TextFile::Reset(std::string_view name) {
+  if (fd_ >= 0) (void)Close();
+  Opened o = OpenDosName(paths_, name, O_RDONLY);
+  if (o.error != 0) return o.error;
+  Start(o.fd, false);
+  return 0;
+}
+
+int TextFile::Rewrite(std::string_view name, Replace how) {
+  if (fd_ >= 0) (void)Close();
+  if (how == Replace::Atomic) return OpenAtomic(name);
+  Opened o = OpenDosName(paths_, name, O_WRONLY | O_CREAT | O_TRUNC);
+  if (o.error != 0) return o.error;
+  Start(o.fd, true);
+  return 0;
+}
+
+int TextFile::OpenAtomic(std::string_view name) {
+  HostFs& fs = paths_.fs();
+  Resolved r = paths_.Resolve(name);
+  if (r.error != 0 && r.error != 2) return r.error;
+  if (r.exists && r.isDir) return 5;
+  struct stat old{};
+  if (r.exists) {
+    // Prove the direct create could open the target, without truncating it.
+    int probe = fs.Open(r.host, O_WRONLY | O_NONBLOCK, 0);
+    if (probe < 0) return DosErrorFromErrno(probe, true);
+    fs.Close(probe);
+    if (fs.Stat(r.host, &old) != 0) old.st_mode = 0;
+  }
+  const std::string dir = HostDirOf(r.host);
+  int fd = -EEXIST;
+  std::string temp;
+  // A stale file of an earlier process with our pid may hold a name: skip it.
+  for (int tries = 0; tries < 100 && fd == -EEXIST; ++tries) {
+    temp = dir + (dir == "/" ? "" : "/") + ".pirax-" + std::to_string(::getpid()) + "-" +
+           std::to_string(gTempCounter.fetch_add(1)) + ".tmp";
+    fd = fs.Open(temp, O_WRONLY | O_CREAT | O_EXCL, kNewFileMode);
+  }
+  if (fd < 0) {
+    if (r.exists && (fd == -EACCES || fd == -EPERM)) {
+      // The directory takes no new file, but the file itself may be written.
+      Opened o = OpenDosName(paths_, name, O_WRONLY | O_CREAT | O_TRUNC);
+      if (o.error != 0) return o.error;
+      Start(o.fd, true);
+      return 0;
+    }
+    return DosErrorFromErrno(fd, true);
+  }
+  if (r.exists && old.st_mode != 0) fs.Fchmod(fd, old.st_mode & 07777);
+  Start(fd, true);
+  atomicTarget_ = r.host;
+  atomicTemp_ = temp;
+  return 0;
+}
+
+int TextFile::Append(std::string_view name) {
+  if (fd_ >= 0) (void)Close();
+  Opened o = OpenDosName(paths_, name, O_WRONLY | O_APPEND);
+  if (o.error != 0) return o.error;
+  Start(o.fd, true);
+  return 0;
+}
+
+int TextFile::Fill() {
+  buf_.erase(0, pos_);
+  pos_ = 0;
+  size_t have = buf_.size();
+  buf_.resize(have + bufSize_);
+  ssize_t got = ReadFull(paths_.fs(), fd_, buf_.data() + have, bufSize_);
+  buf_.resize(have + (got > 0 ? static_cast<size_t>(got) : 0));
+  if (got < 0) return DosErrorFromErrno(static_cast<int>(got), false);
+  eofSeen_ = static_cast<size_t>(got) < bufSize_;
+  return 0;
+}
+
+int TextFile::ReadLine(std::string& line, size_t maxLen) {
+  line.clear();
+  if (fd_ < 0) return 103;
+  if (writing_) return 104;  // run-time error 104: file not open for input
+  if (deferredError_ != 0) {
+    errorReported_ = true;
+    return deferredError_;
+  }
+  auto take = [&](size_t from, size_t to) {
+    if (line.size() < maxLen) line.append(buf_, from, std::min(to - from, maxLen - line.size()));
+  };
+  for (;;) {
+    size_t nl = buf_.find('\n', pos_);
+    if (nl != std::string::npos) {
+      take(pos_, nl > pos_ && buf_[nl - 1] == '\r' ? nl - 1 : nl);
+      pos_ = nl + 1;
+      return 0;
+    }
+    // No line end buffered: hold a last CR back, it may begin a CR LF.
+    size_t end = buf_.size();
+    const bool heldCr = end > pos_ && buf_[end - 1] == '\r';
+    if (heldCr) --end;
+    take(pos_, end);
+    pos_ = end;
+    const size_t before = buf_.size() - pos_;
+    if (int err = Fill(); err != 0) {
+      deferredError_ = err;
+      errorReported_ = true;
+      return err;
+    }
+    if (buf_.size() - pos_ == before) {  // the end of the file ends the line
+      if (heldCr) take(pos_, pos_ + 1);
+      pos_ = buf_.size();
+      return 0;
+    }
+  }
+}
+
+bool TextFile::Eof() {
+  if (fd_ < 0 || writing_) return true;
+  if (deferredError_ != 0) return errorReported_;
+  if (pos_ < buf_.size()) return false;
+  if (int err = Fill(); err != 0) {
+    deferredError_ = err;
+    return false;
+  }
+  return pos_ >= buf_.size();
+}
+
+int TextFile::FlushOut() {
+  if (buf_.empty()) return 0;
+  int rc = WriteFull(paths_.fs(), fd_, buf_.data(), buf_.size());
+  buf_.clear();
+  if (rc < 0) deferredError_ = DosErrorFromErrno(rc, true);
+  return deferredError_;
+}
+
+int TextFile::Write(std::string_view text) {
+  if (fd_ < 0) return 103;
+  if (!writing_) return 105;  // run-time error 105: file not open for output
+  if (deferredError_ != 0) return deferredError_;
+  buf_.append(text);
+  return buf_.size() >= bufSize_ ? FlushOut() : 0;
+}
+
+int TextFile::WriteLine(std::string_view text) {
+  if (int err = Write(text); err != 0) return err;
+  return Write("\r\n");
+}
+
+int TextFile::Close() {
+  if (fd_ < 0) return 103;
+  HostFs& fs = paths_.fs();
+  int err = 0;
+  if (writing_) {
+    FlushOut();
+    err = deferredError_;
+  }
+  int rc = fs.Close(fd_);
+  if (err == 0 && rc < 0) err = DosErrorFromErrno(rc, writing_);
+  if (!atomicTemp_.empty()) {
+    if (err == 0) {
+      rc = fs.Rename(atomicTemp_, atomicTarget_);
+      if (rc < 0) err = DosErrorFromErrno(rc, true);
+    }
+    if (err != 0) fs.Unlink(atomicTemp_);
+  }
+  Start(-1, false);
+  return err;
+}
+
+}  // namespace dos

@@ -1,0 +1,124 @@
+// Host failures become the DOS / run-time numbers a DOS program saw: the
+// errno table, and the same numbers coming out of real file operations when
+// a HostFs call is made to fail.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <string>
+
+#include "platform/dos/file.h"
+#include "tests/dos/temp_board.h"
+#include "tests/support/faulty_fs.h"
+
+namespace {
+
+using testing_support::FaultyFs;
+
+TEST(DosErrorFromErrno, MapsTheTable) {
+  struct Row { int err; int reading; int writing; };
+  const Row rows[] = {
+      {0, 0, 0},           {ENOENT, 2, 2},      {ENOTDIR, 3, 3},     {EMFILE, 4, 4},
+      {ENFILE, 4, 4},      {EACCES, 5, 5},      {EPERM, 5, 5},       {EISDIR, 5, 5},
+      {EBADF, 6, 6},       {ENOSPC, 101, 101},  {EDQUOT, 101, 101},  {EROFS, 150, 150},
+      {EIO, 161, 160},     {-EIO, 161, 160},    {EXDEV, 17, 17},
+  };
+  for (const Row& row : rows) {
+    EXPECT_EQ(dos::DosErrorFromErrno(row.err, false), row.reading) << "errno " << row.err;
+    EXPECT_EQ(dos::DosErrorFromErrno(row.err, true), row.writing) << "errno " << row.err;
+  }
+}
+
+class FaultTest : public dos_test::BoardTest {
+ protected:
+  FaultyFs faulty;
+  dos::Paths fpaths{faulty, env, board.root()};
+};
+
+TEST_F(FaultTest, OpenFailures) {
+  board.Put("users.dat", "12345678");
+  struct Row { int err; int dos; };
+  const Row rows[] = {{EACCES, 5}, {EPERM, 5}, {EMFILE, 4}, {ENFILE, 4}, {EROFS, 150}, {EIO, 161}};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("errno " + std::to_string(row.err));
+    faulty.Clear();
+    faulty.FailNth(FaultyFs::Op::Open, 1, row.err);
+    dos::TypedFile f(fpaths);
+    EXPECT_EQ(f.ResetReadOnly("USERS.DAT", 8), row.dos);
+    EXPECT_FALSE(f.IsOpen());
+  }
+}
+
+TEST_F(FaultTest, TypedFileReadAndWriteFaults) {
+  board.Put("users.dat", "12345678");
+  struct Row { FaultyFs::Op op; int err; int dos; };
+  const Row rows[] = {
+      {FaultyFs::Op::Read, EIO, 161},   {FaultyFs::Op::Write, EIO, 160},
+      {FaultyFs::Op::Write, ENOSPC, 101}, {FaultyFs::Op::Write, EDQUOT, 101},
+      {FaultyFs::Op::Write, EACCES, 5}, {FaultyFs::Op::Seek, EIO, 161},
+      {FaultyFs::Op::Close, EIO, 160},
+  };
+  uint8_t rec[4] = {'a', 'b', 'c', 'd'};
+  for (const Row& row : rows) {
+    SCOPED_TRACE("errno " + std::to_string(row.err));
+    faulty.Clear();
+    dos::TypedFile f(fpaths);
+    ASSERT_EQ(f.Reset("USERS.DAT", 4), 0);
+    faulty.FailNth(row.op, 1, row.err);
+    int got = row.op == FaultyFs::Op::Read    ? f.Read(rec)
+              : row.op == FaultyFs::Op::Write ? f.Write(rec)
+              : row.op == FaultyFs::Op::Seek  ? f.Seek(1)
+                                              : f.Close();
+    EXPECT_EQ(got, row.dos);
+  }
+}
+
+TEST_F(FaultTest, ShortWritesAreFinished) {
+  dos::TypedFile f(fpaths);
+  ASSERT_EQ(f.Rewrite("USERS.DAT", 8), 0);
+  faulty.ShortWriteNth(1, 3);
+  ASSERT_EQ(f.Write(reinterpret_cast<const uint8_t*>("ABCDEFGH")), 0);
+  EXPECT_EQ(faulty.Calls(FaultyFs::Op::Write), 2);
+  ASSERT_EQ(f.Close(), 0);
+  EXPECT_EQ(board.Get("USERS.DAT"), "ABCDEFGH");
+}
+
+TEST_F(FaultTest, TextReadFaultIsReportedOnce) {
+  board.Put("text.txt", "one\r\ntwo\r\n");
+  dos::TextFile f(fpaths);
+  f.SetBufferSize(5);
+  ASSERT_EQ(f.Reset("TEXT.TXT"), 0);
+  std::string line;
+  ASSERT_EQ(f.ReadLine(line), 0);
+  EXPECT_EQ(line, "one");
+  faulty.FailFrom(FaultyFs::Op::Read, 1, EIO);
+  EXPECT_FALSE(f.Eof());             // the failure waits for ReadLine to report it
+  EXPECT_EQ(f.ReadLine(line), 161);
+  EXPECT_TRUE(f.Eof());              // so a reading loop ends
+  EXPECT_EQ(f.Close(), 0);
+}
+
+TEST_F(FaultTest, TextWriteFaultReportedByWriteAndClose) {
+  struct Row { int err; int dos; };
+  for (const Row& row : {Row{ENOSPC, 101}, Row{EIO, 160}, Row{EDQUOT, 101}}) {
+    SCOPED_TRACE("errno " + std::to_string(row.err));
+    faulty.Clear();
+    dos::TextFile f(fpaths);
+    f.SetBufferSize(8);
+    ASSERT_EQ(f.Rewrite("OUT.TXT"), 0);
+    ASSERT_EQ(f.Write("1234"), 0);
+    faulty.FailNth(FaultyFs::Op::Write, 1, row.err);
+    EXPECT_EQ(f.Write("56789"), row.dos);  // this one fills the buffer
+    EXPECT_EQ(f.WriteLine("more"), row.dos);
+    EXPECT_EQ(f.Close(), row.dos);
+    EXPECT_FALSE(f.IsOpen());
+  }
+}
+
+TEST_F(FaultTest, ListingFailureLeavesOnlyExactNames) {
+  board.Put("exact.txt", "x");
+  faulty.FailFrom(FaultyFs::Op::ListDir, 1, EACCES);
+  EXPECT_EQ(fpaths.Resolve("exact.txt").error, 0);
+  EXPECT_EQ(fpaths.Resolve("EXACT.TXT").error, 2);
+}
+
+}  // namespace

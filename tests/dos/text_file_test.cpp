@@ -1,0 +1,122 @@
+// Text files: line ends (CR LF, LF, a lone CR kept), a last line without an
+// end, long lines cut, binary bytes, at every buffer size; writing, append
+// and the errors of the wrong direction.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/dos/file.h"
+#include "tests/dos/temp_board.h"
+
+namespace {
+
+using namespace std::literals;
+using Lines = std::vector<std::string>;
+using TextFileTest = dos_test::BoardTest;
+
+struct ReadRow {
+  std::string bytes;
+  size_t maxLen;
+  Lines lines;
+};
+
+const ReadRow kReadRows[] = {
+    {"one\r\ntwo\r\n", 255, {"one", "two"}},
+    {"one\ntwo\n", 255, {"one", "two"}},
+    {"one\r\ntwo", 255, {"one", "two"}},      // a last line without its end
+    {"a\rb\r\n", 255, {"a\rb"}},              // a CR alone is a byte of the line
+    {"a\r\r\nb", 255, {"a\r", "b"}},
+    {"end\r", 255, {"end\r"}},
+    {"", 255, {}},
+    {"\r\n", 255, {""}},
+    {"\n\n", 255, {"", ""}},
+    {"abcdef\r\nxy\r\n", 3, {"abc", "xy"}},   // the rest of a long line is dropped
+    {"abc\r\n", 3, {"abc"}},
+    {"ab\r\r\r\n", 3, {"ab\r"}},
+    {"\x00\x1a\xff\xb0\x8e\r\n\x1b[0m"s, 255, {"\x00\x1a\xff\xb0\x8e"s, "\x1b[0m"}},
+    {std::string(1000, 'x') + "\r\nnext", 255, {std::string(255, 'x'), "next"}},
+};
+
+TEST_F(TextFileTest, ReadsLinesAtEveryBufferSize) {
+  for (size_t bufSize : {1, 2, 3, 7, 4096}) {
+    for (const ReadRow& row : kReadRows) {
+      SCOPED_TRACE("buffer " + std::to_string(bufSize) + ", bytes \"" + row.bytes.substr(0, 20) + "\"");
+      board.Put("text.txt", row.bytes);
+      dos::TextFile f(paths);
+      f.SetBufferSize(bufSize);
+      ASSERT_EQ(f.Reset("TEXT.TXT"), 0);
+      Lines got;
+      while (!f.Eof() && got.size() < 10) {
+        std::string line;
+        ASSERT_EQ(f.ReadLine(line, row.maxLen), 0);
+        got.push_back(line);
+      }
+      EXPECT_EQ(got, row.lines);
+      std::string line = "stale";
+      EXPECT_EQ(f.ReadLine(line), 0);  // past the end: an empty line
+      EXPECT_EQ(line, "");
+      EXPECT_EQ(f.Close(), 0);
+    }
+  }
+}
+
+TEST_F(TextFileTest, WritesLinesWithCrLf) {
+  dos::TextFile f(paths);
+  f.SetBufferSize(4);
+  ASSERT_EQ(f.Rewrite("OUT.TXT"), 0);
+  ASSERT_EQ(f.WriteLine("first"), 0);
+  ASSERT_EQ(f.Write("\x00\xff\r"s), 0);
+  ASSERT_EQ(f.WriteLine(""), 0);
+  ASSERT_EQ(f.Close(), 0);
+  EXPECT_EQ(board.Get("OUT.TXT"), "first\r\n\x00\xff\r\r\n"s);
+
+  ASSERT_EQ(f.Append("out.txt"), 0);
+  ASSERT_EQ(f.WriteLine("more"), 0);
+  ASSERT_EQ(f.Close(), 0);
+  EXPECT_EQ(board.Get("OUT.TXT"), "first\r\n\x00\xff\r\r\nmore\r\n"s);
+  EXPECT_EQ(board.Names(), Lines{"OUT.TXT"});
+
+  ASSERT_EQ(f.Rewrite("Out.Txt"), 0);  // in place: the old bytes go
+  ASSERT_EQ(f.Write("x"), 0);
+  ASSERT_EQ(f.Close(), 0);
+  EXPECT_EQ(board.Get("OUT.TXT"), "x");
+}
+
+TEST_F(TextFileTest, DestroyedWriterStillFlushes) {
+  {
+    dos::TextFile f(paths);
+    ASSERT_EQ(f.Rewrite("LOG.TXT"), 0);
+    ASSERT_EQ(f.WriteLine("kept"), 0);
+  }
+  EXPECT_EQ(board.Get("LOG.TXT"), "kept\r\n");
+}
+
+TEST_F(TextFileTest, ErrorsOfOpenAndDirection) {
+  board.Dir("DIR");
+  dos::TextFile f(paths);
+  EXPECT_EQ(f.Reset("MISSING.TXT"), 2);
+  EXPECT_EQ(f.Append("MISSING.TXT"), 2);
+  EXPECT_FALSE(board.Has("MISSING.TXT"));
+  EXPECT_EQ(f.Reset("NODIR\\A.TXT"), 3);
+  EXPECT_EQ(f.Rewrite("NODIR\\A.TXT"), 3);
+  EXPECT_EQ(f.Reset("DIR"), 5);
+  EXPECT_EQ(f.Rewrite("DIR"), 5);
+  EXPECT_EQ(f.Append("dir"), 5);
+  EXPECT_EQ(f.Reset("Z:A.TXT"), 15);
+
+  std::string line;
+  EXPECT_EQ(f.ReadLine(line), 103);
+  EXPECT_EQ(f.Write("x"), 103);
+  EXPECT_EQ(f.Close(), 103);
+  EXPECT_TRUE(f.Eof());
+
+  ASSERT_EQ(f.Rewrite("A.TXT"), 0);
+  EXPECT_EQ(f.ReadLine(line), 104);  // run-time error 104: not open for input
+  ASSERT_EQ(f.Close(), 0);
+  ASSERT_EQ(f.Reset("A.TXT"), 0);
+  EXPECT_EQ(f.Write("x"), 105);      // run-time error 105: not open for output
+  EXPECT_EQ(f.Close(), 0);
+}
+
+}  // namespace

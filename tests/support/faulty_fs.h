@@ -1,0 +1,153 @@
+// A HostFs for fault-injection tests: it passes every call to an inner HostFs
+// (the real one by default) except the calls a test picks, which fail with
+// the errno it names, or, for writes, write fewer bytes than asked. Rules
+// count only the calls made after they were set, so a test can let its setup
+// run and aim at the call it means:
+//
+//   FaultyFs fs;
+//   fs.FailNth(FaultyFs::Op::Write, 1, ENOSPC);              // the next write
+//   fs.FailFrom(FaultyFs::Op::Read, 2, EIO, "USERON.BBS");    // reads of that file, from the 2nd on
+//
+// A path part narrows a rule to calls on a host path containing it; calls on
+// a descriptor match by the path it was opened with, Rename by either name.
+#pragma once
+
+#include <sys/stat.h>
+#include <sys/types.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/dos/hostfs.h"
+
+namespace testing_support {
+
+class FaultyFs final : public dos::HostFs {
+ public:
+  enum class Op { Open, Read, Write, Seek, Close, Fsync, Stat, Fstat, Rename, Unlink, Access, ListDir, Fchmod };
+
+  explicit FaultyFs(dos::HostFs& inner = dos::RealHostFs()) : inner_(inner) {}
+
+  // The nth matching call of op from now on (1 = the next) fails with err.
+  void FailNth(Op op, int nth, int err, std::string pathPart = "") {
+    rules_.push_back({op, nth, false, err, 0, std::move(pathPart), 0});
+  }
+  // Every matching call of op from the nth on fails with err.
+  void FailFrom(Op op, int nth, int err, std::string pathPart = "") {
+    rules_.push_back({op, nth, true, err, 0, std::move(pathPart), 0});
+  }
+  // The nth matching write from now on writes at most maxBytes (a full disk
+  // as write() reports it: a short count, no error).
+  void ShortWriteNth(int nth, size_t maxBytes, std::string pathPart = "") {
+    rules_.push_back({Op::Write, nth, false, 0, maxBytes, std::move(pathPart), 0});
+  }
+  void Clear() { rules_.clear(); }
+
+  // Calls of op made so far (failed ones included).
+  int Calls(Op op) const {
+    auto it = calls_.find(op);
+    return it == calls_.end() ? 0 : it->second;
+  }
+
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    if (const Rule* r = Hit(Op::Open, path)) return -r->err;
+    int fd = inner_.Open(path, flags, mode);
+    if (fd >= 0) fdPaths_[fd] = path;
+    return fd;
+  }
+  ssize_t Read(int fd, void* buf, size_t n) override {
+    if (const Rule* r = Hit(Op::Read, PathOf(fd))) return -r->err;
+    return inner_.Read(fd, buf, n);
+  }
+  ssize_t Write(int fd, const void* buf, size_t n) override {
+    if (const Rule* r = Hit(Op::Write, PathOf(fd))) {
+      if (r->err != 0) return -r->err;
+      return inner_.Write(fd, buf, std::min(n, r->shortTo));
+    }
+    return inner_.Write(fd, buf, n);
+  }
+  off_t Seek(int fd, off_t offset, int whence) override {
+    if (const Rule* r = Hit(Op::Seek, PathOf(fd))) return -r->err;
+    return inner_.Seek(fd, offset, whence);
+  }
+  // A failed close still releases the descriptor, as close() on Linux does.
+  int Close(int fd) override {
+    const Rule* r = Hit(Op::Close, PathOf(fd));
+    fdPaths_.erase(fd);
+    int rc = inner_.Close(fd);
+    return r ? -r->err : rc;
+  }
+  int Fsync(int fd) override {
+    if (const Rule* r = Hit(Op::Fsync, PathOf(fd))) return -r->err;
+    return inner_.Fsync(fd);
+  }
+  int Stat(const std::string& path, struct stat* st) override {
+    if (const Rule* r = Hit(Op::Stat, path)) return -r->err;
+    return inner_.Stat(path, st);
+  }
+  int Fstat(int fd, struct stat* st) override {
+    if (const Rule* r = Hit(Op::Fstat, PathOf(fd))) return -r->err;
+    return inner_.Fstat(fd, st);
+  }
+  int Rename(const std::string& from, const std::string& to) override {
+    if (const Rule* r = Hit(Op::Rename, from, to)) return -r->err;
+    return inner_.Rename(from, to);
+  }
+  int Unlink(const std::string& path) override {
+    if (const Rule* r = Hit(Op::Unlink, path)) return -r->err;
+    return inner_.Unlink(path);
+  }
+  int Access(const std::string& path, int mode) override {
+    if (const Rule* r = Hit(Op::Access, path)) return -r->err;
+    return inner_.Access(path, mode);
+  }
+  int ListDir(const std::string& path, std::vector<std::string>& names) override {
+    if (const Rule* r = Hit(Op::ListDir, path)) return -r->err;
+    return inner_.ListDir(path, names);
+  }
+  int Fchmod(int fd, mode_t mode) override {
+    if (const Rule* r = Hit(Op::Fchmod, PathOf(fd))) return -r->err;
+    return inner_.Fchmod(fd, mode);
+  }
+
+ private:
+  struct Rule {
+    Op op;
+    int nth;
+    bool sticky;
+    int err;         // 0: a short write
+    size_t shortTo;  // bytes a short write lets through
+    std::string pathPart;
+    int seen;        // matching calls since the rule was set
+  };
+
+  std::string PathOf(int fd) const {
+    auto it = fdPaths_.find(fd);
+    return it == fdPaths_.end() ? std::string() : it->second;
+  }
+
+  // Counts the call; the rule it trips, if any.
+  const Rule* Hit(Op op, const std::string& path, const std::string& other = "") {
+    ++calls_[op];
+    const Rule* tripped = nullptr;
+    for (Rule& r : rules_) {
+      if (r.op != op) continue;
+      if (!r.pathPart.empty() && path.find(r.pathPart) == std::string::npos &&
+          other.find(r.pathPart) == std::string::npos)
+        continue;
+      ++r.seen;
+      if (!tripped && (r.seen == r.nth || (r.sticky && r.seen > r.nth))) tripped = &r;
+    }
+    return tripped;
+  }
+
+  dos::HostFs& inner_;
+  std::vector<Rule> rules_;
+  std::map<Op, int> calls_;
+  std::map<int, std::string> fdPaths_;
+};
+
+}  // namespace testing_support
