@@ -1,0 +1,174 @@
+// Who is on which line: USERON.BBS in RemoteAccess's two record layouts,
+// Kestrix.Use's door-activity texts beside it, the caller's own line
+// (FindUserLine), the who-is-online list (WhoIsOnline) and the caller on a
+// given line (LineUserName). No lock is taken: the board and the other nodes
+// rewrite USERON.BBS while we read it, and each record is shown as read.
+#include <array>
+#include <vector>
+
+#include "common/records.h"
+#include "door/runtime/online.h"
+#include "door/runtime/text.h"
+#include "platform/dos/end.h"
+
+namespace door {
+
+namespace {
+
+// Field offsets of the two layouts (bytes no field names are not read).
+struct UseronLayout {
+  size_t size, baud, city, doNotDisturb, status;
+};
+constexpr UseronLayout kOldLayout{kUseronOldSize, 37, 39, 65, 66};
+constexpr UseronLayout kNewLayout{kUseronNewSize, 73, 75, 101, 102};
+
+// Kestrix.Use: one record per line, in USERON.BBS's order; only the door
+// activity text is ours to read.
+constexpr size_t kKestrixSize = 2124;
+constexpr size_t kDoorActivityAt = 37;
+constexpr size_t kDoorActivityMax = 30;
+
+constexpr char kRule = '\xC4';  // the PC set's horizontal line
+
+// What a caller is doing, by USERON.BBS's status byte; 6 is the door
+// activity Kestrix.Use names, filled in as the listing finds one.
+constexpr std::array<const char*, 6> kStatusTexts = {
+    "Browsing", "File-Xfer", "Messages", "Door", "Sysop Chat", "Quest'nre",
+};
+constexpr uint8_t kStatusDoor = 3, kStatusDoorActivity = 6;
+
+std::string UseronName(Runtime& rt) { return rt.SystemDir() + "useron.bbs"; }
+
+}  // namespace
+
+UseronRecord DecodeUseron(const uint8_t* rec, bool newLayout) {
+  const UseronLayout& l = newLayout ? kNewLayout : kOldLayout;
+  UseronRecord r;
+  r.Name = common::GetText(rec, 0, 35);
+  r.BaudRate = static_cast<uint16_t>(rec[l.baud] | rec[l.baud + 1] << 8);
+  r.City = common::GetText(rec, l.city, 25);
+  r.DoNotDisturb = rec[l.doNotDisturb];
+  r.Status = rec[l.status];
+  return r;
+}
+
+UseronFile::UseronFile(Runtime& rt, bool strict)
+    : rt_(rt), file_(rt.paths()), name_(UseronName(rt)), strict_(strict) {
+  rt_.session.UseronNewLayout = rt_.FileSizeOf(name_) % kUseronOldSize != 0;
+  newLayout_ = rt_.session.UseronNewLayout;
+}
+
+int UseronFile::Open() {
+  const size_t size = newLayout_ ? kUseronNewSize : kUseronOldSize;
+  // Only ever read: a USERON.BBS the board keeps read-only still lists.
+  int err = file_.ResetReadOnly(name_, size);
+  if (err != 0) return err;
+  reads_ = file_.RecordCount();
+  if (strict_ && rt_.FileSizeOf(name_) % size != 0) ++reads_;
+  line_ = 0;
+  return 0;
+}
+
+bool UseronFile::Next(UseronRecord& r) {
+  if (!file_.IsOpen() || static_cast<uint32_t>(line_) >= reads_) return false;
+  uint8_t rec[kUseronNewSize] = {};
+  dos::Check(file_.Read(rec));
+  ++line_;
+  r = DecodeUseron(rec, newLayout_);
+  return true;
+}
+
+int16_t Runtime::FindUserLine() {
+  if (!MultiNodeActive()) return 1;
+  UseronFile f(*this, false);
+  if (f.Open() != 0) return 0;
+  const std::string me = UpperStr(session.UserName);
+  int16_t found = -1;
+  UseronRecord r;
+  // The last match wins: a caller listed on several lines is on the highest.
+  while (f.Next(r)) {
+    if (UpperStr(r.Name) == me) found = static_cast<int16_t>(f.line());
+  }
+  return found;
+}
+
+std::string Runtime::LineUserName(int16_t line) {
+  LineAcceptsMessages = false;
+  if (!MultiNodeActive()) return {};
+  UseronFile f(*this, false);
+  if (f.Open() != 0) return {};
+  UseronRecord r;
+  while (f.Next(r)) {
+    if (f.line() == line) {
+      LineAcceptsMessages = r.DoNotDisturb == 0;
+      return r.Name;
+    }
+  }
+  return {};
+}
+
+void Runtime::WhoIsOnline() {
+  if (!MultiNodeActive()) return;
+  std::string doorActivity;  // status text 6, empty at the start of each listing
+
+  ClearScreen();
+  SetColor(0, 15, 0);
+  std::string title = Cut("Callers On-Line to " + session.BbsName, 80);
+  SendLine(0, 15, 0, CenterFill(title, 79));
+  SendLine(0, 12, 0, CenterFill(StringOfChar(static_cast<int>(title.size()), kRule), 79));
+  NewLine();
+  SendLine(0, 10, 0, "Name             Msg  Line  BaudRate  Status          Location");
+  SendLine(0, 2, 0, StringOfChar(79, kRule));
+
+  UseronFile useron(*this, true);
+  if (useron.Open() != 0) return;
+  const std::string sys = SystemDir();
+  const std::string msgDir = MessageDir(*this);
+  dos::TypedFile kestrix(paths());
+  const std::string kestrixName = sys + "Kestrix.Use";
+  if (FileExists(kestrixName)) dos::Check(kestrix.ResetReadOnly(kestrixName, kKestrixSize));
+  std::vector<uint8_t> krec(kKestrixSize);
+
+  UseronRecord r;
+  while (useron.Next(r)) {
+    std::string activity;
+    if (kestrix.IsOpen()) {
+      dos::Check(kestrix.Read(krec.data()));
+      activity = common::GetText(krec.data(), kDoorActivityAt, 255);
+    }
+    if (r.Name.empty()) continue;
+    uint8_t status = r.Status;
+    if (!activity.empty()) {
+      if (status == kStatusDoor) status = kStatusDoorActivity;
+      doorActivity = Cut(activity, kDoorActivityMax);
+    }
+    const int n = useron.line();
+    const char* mark = FileExists(MessageFileIn(msgDir, n, useron.newLayout())) ? "*"
+                       : r.DoNotDisturb != 0                                    ? "-"
+                                                                                : "+";
+    // No text is defined past the table; such a line shows an empty status.
+    std::string statusText = status < kStatusTexts.size()      ? kStatusTexts[status]
+                             : status == kStatusDoorActivity ? doorActivity
+                                                             : std::string();
+    SendText(0, 11, 0, PadRight(r.Name, 18) + " ");
+    SendText(0, 14, 0, mark);
+    SendText(0, 15, 0, PadLeft(IntToStr(n), 3));
+    SendText(0, 15, 0, "     ");
+    SendText(0, 15, 0, PadRight(WordToStr(r.BaudRate), 7) + "   ");
+    SendText(0, 15, 0, PadRight(statusText, 15) + " ");
+    SendLine(0, 14, 0, PadRight(r.City, 18));
+  }
+
+  SendLine(0, 2, 0, StringOfChar(79, kRule));
+  SendText(0, 11, 0, "          (");
+  SendText(0, 14, 0, "*");
+  SendText(0, 11, 0, ") Msg Waiting (");
+  SendText(0, 14, 0, "-");
+  SendText(0, 11, 0, ") Do Not Disturb (");
+  SendText(0, 14, 0, "+");
+  SendLine(0, 11, 0, ") Able To Receive Msgs");
+  SendLine(0, 2, 0, StringOfChar(79, kRule));
+  NewLine();
+}
+
+}  // namespace door

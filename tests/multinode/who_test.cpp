@@ -1,0 +1,214 @@
+// Who is on which line: the USERON.BBS layout chosen by the file's size, the
+// caller's own line, the caller on a given line, and the who-is-online list
+// byte for byte.
+#include "tests/multinode/multinode_fixture.h"
+
+namespace multinode_test {
+namespace {
+
+const std::string kRule79(79, '\xC4');
+
+// The layout follows the file's size at every call: 208 bytes are two
+// 104-byte records, 134 two 67-byte ones; a missing or empty file and a
+// size that both divide count as 67-byte.
+TEST_F(MultiNodeTest, LayoutChosenBySizeAtEveryCall) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    bool missing;
+    bool newLayout;
+    std::vector<std::string> names;  // LineUserName of lines 1, 2, 3
+  };
+  std::string both = Useron(false, std::vector<Line>(104, Line{"Ann Bee"}));  // 67 x 104 bytes
+  std::vector<Case> cases = {
+      {"208 bytes", Useron(true, {{"Ann Bee"}, {"Cy Dee"}}), false, true, {"Ann Bee", "Cy Dee", ""}},
+      {"134 bytes", Useron(false, {{"Ann Bee"}, {"Cy Dee"}}), false, false, {"Ann Bee", "Cy Dee", ""}},
+      {"missing", "", true, false, {"", "", ""}},
+      {"empty", "", false, false, {"", "", ""}},
+      {"67 x 104 bytes", both, false, false, {"Ann Bee", "Ann Bee", "Ann Bee"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(board / "RA/USERON.BBS");
+    if (!c.missing) board.Write("RA/USERON.BBS", c.bytes);
+    rt->session.UseronNewLayout = !c.newLayout;
+    for (int line = 1; line <= 3; ++line) {
+      EXPECT_EQ(rt->LineUserName(static_cast<int16_t>(line)), c.names[line - 1]) << "line " << line;
+      EXPECT_EQ(rt->session.UseronNewLayout, c.newLayout);
+    }
+  }
+}
+
+TEST_F(MultiNodeTest, FindUserLine) {
+  struct Case {
+    const char* what;
+    std::vector<Line> lines;
+    bool missing;
+    int16_t line;
+  };
+  std::vector<Case> cases = {
+      {"lines 2 and 5: the last wins", {{""}, {"John Smith"}, {"Ann Bee"}, {""}, {"john smith"}}, false, 5},
+      {"case differs", {{"Ann Bee"}, {"JOHN SMITH"}}, false, 2},
+      {"not on any line", {{"Ann Bee"}, {""}}, false, -1},
+      {"no USERON.BBS", {}, true, 0},
+  };
+  for (bool newLayout : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (newLayout ? " (104)" : " (67)"));
+      std::filesystem::remove(board / "RA/USERON.BBS");
+      if (!c.missing) WriteUseron(newLayout, c.lines);
+      EXPECT_EQ(rt->FindUserLine(), c.line);
+    }
+  }
+}
+
+// LineUserName: the name and whether the line takes messages; nothing for a
+// line out of range, a free line, or a partial last record.
+TEST_F(MultiNodeTest, LineUserName) {
+  std::string bytes = Useron(true, {{"Ann Bee", 0, "", 0}, {""}, {"Cy Dee", 0, "", 1}});
+  board.Write("RA/USERON.BBS", bytes + Useron(true, {{"Half"}}).substr(0, 50));
+  struct Case {
+    int16_t line;
+    std::string name;
+    bool accepts;
+  };
+  for (const Case& c : std::vector<Case>{{1, "Ann Bee", true}, {2, "", true}, {3, "Cy Dee", false},
+                                         {4, "", false}, {0, "", false}, {-1, "", false}}) {
+    SCOPED_TRACE(c.line);
+    rt->LineAcceptsMessages = !c.accepts;
+    EXPECT_EQ(rt->LineUserName(c.line), c.name);
+    EXPECT_EQ(rt->LineAcceptsMessages, c.accepts);
+  }
+}
+
+// A board whose list shows every mark, both speeds of the edge cases, a
+// free line, a cut name and city, a door activity from Kestrix.Use, a plain
+// "Door" and a status byte past the table.
+TEST_F(MultiNodeTest, ListingByteForByte) {
+  WriteUseron(false, {
+                         {"", 0, "", 0, 0},                                            // 1 free
+                         {"John Smith", 300, "Toronto", 0, 0},                         // 2 message waiting
+                         {"Mary Jones", 0, "Ottawa", 1, 3},                            // 3 in a door, do not disturb
+                         {"Alexander Fitzgerald-Worthington", 14400, "San Francisco California", 1, 9},
+                         {"Bob Lee", 2400, "", 0, 3},                                  // 5 in a door, no activity
+                     });
+  board.Write("RA/Kestrix.Use", Kestrix({"Ghost", "", "Playing Trade Wars", "", ""}));
+  board.Write("RA/node02.ra", "x");
+  board.Write("RA/node04.ra", "x");  // waiting beats do-not-disturb
+  rt->WhoIsOnline();
+
+  const std::string title = "Callers On-Line to THE TEST BOARD";  // 33 characters
+  const std::string pad(23, ' ');
+  std::string want = "\x1b[2J" + kC15 + pad + title + pad + "\r\n" +                      //
+                     kC12 + pad + std::string(33, '\xC4') + pad + "\r\n" + "\r\n" +        //
+                     kC10 + "Name             Msg  Line  BaudRate  Status          Location\r\n" +  //
+                     kC2 + kRule79 + "\r\n";
+  want += kC11 + "John Smith         " + kC14 + "*" + kC15 + "  2" + "     " + "300    " + "   " +
+          "Browsing       " + " " + kC14 + "Toronto           " + "\r\n";
+  want += kC11 + "Mary Jones         " + kC14 + "-" + kC15 + "  3" + "     " + "0      " + "   " +
+          "Playing Trade W" + " " + kC14 + "Ottawa            " + "\r\n";
+  want += kC11 + "Alexander Fitzgera " + kC14 + "*" + kC15 + "  4" + "     " + "14400  " + "   " +
+          "               " + " " + kC14 + "San Francisco Cali" + "\r\n";
+  want += kC11 + "Bob Lee            " + kC14 + "+" + kC15 + "  5" + "     " + "2400   " + "   " +
+          "Door           " + " " + kC14 + "                  " + "\r\n";
+  want += kC2 + kRule79 + "\r\n" + kC11 + "          (" + kC14 + "*" + kC11 + ") Msg Waiting (" + kC14 + "-" +
+          kC11 + ") Do Not Disturb (" + kC14 + "+" + kC11 + ") Able To Receive Msgs\r\n" + kC2 + kRule79 +
+          "\r\n" + "\r\n";
+  EXPECT_EQ(Sent(), want);
+}
+
+// The waiting mark looks for the same names the messages are sent to: two
+// digits on a 67-byte board for every line, the semaphore directory and
+// plain decimal on a 104-byte one.
+TEST_F(MultiNodeTest, WaitingMarkUsesTheMessageFileNames) {
+  struct Case {
+    bool newLayout;
+    std::string sem;
+    std::string file;
+  };
+  std::filesystem::create_directories(board / "SEM");
+  for (const Case& c : std::vector<Case>{{false, "", "RA/node12.ra"},
+                                         {true, "", "RA/node12.ra"},
+                                         {true, "C:\\SEM\\", "SEM/node12.ra"}}) {
+    SCOPED_TRACE(c.file);
+    std::vector<Line> lines(12, Line{""});
+    lines[11] = {"Ann Bee", 2400, "Here", 0, 0};
+    WriteUseron(c.newLayout, lines);
+    rt->session.SemaphoreDir = c.sem;
+    board.Write(c.file, "x");
+    ClearSent();
+    rt->WhoIsOnline();
+    EXPECT_NE(Sent().find("Ann Bee            " + kC14 + "*" + kC15 + " 12"), std::string::npos);
+    std::filesystem::remove(board / c.file);
+  }
+}
+
+TEST_F(MultiNodeTest, LongBoardNameIsCutAndItsRuleAsLong) {
+  rt->session.BbsName = std::string(70, 'B');
+  WriteUseron(false, {});
+  rt->WhoIsOnline();
+  std::string title = ("Callers On-Line to " + std::string(70, 'B')).substr(0, 80);
+  EXPECT_EQ(Sent().substr(0, 4 + kC15.size() + 82), "\x1b[2J" + kC15 + title + "\r\n");
+  EXPECT_NE(Sent().find(kC12 + std::string(80, '\xC4') + "\r\n"), std::string::npos);
+}
+
+// What a listing gets when its files are missing, short or cannot be read.
+TEST_F(MultiNodeTest, ListingFailures) {
+  const std::string header = "Location\r\n" + kC2 + kRule79 + "\r\n";
+  struct Case {
+    const char* what;
+    std::string useron;   // empty: missing
+    std::string kestrix;  // empty: none
+    int endCode;          // -1: returns
+    int rows;             // rows shown before the end
+  };
+  std::string two = Useron(true, {{"Ann Bee"}, {"Cy Dee"}});
+  std::vector<Case> cases = {
+      {"no USERON.BBS: stops after the column header", "", "", -1, 0},
+      {"partial last record: run-time error 100", two + std::string(30, 'x'), "", 100, 2},
+      {"Kestrix.Use shorter than USERON.BBS", two, Kestrix({"a"}), 100, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove(board / "RA/USERON.BBS");
+    std::filesystem::remove(board / "RA/Kestrix.Use");
+    if (!c.useron.empty()) board.Write("RA/USERON.BBS", c.useron);
+    if (!c.kestrix.empty()) board.Write("RA/Kestrix.Use", c.kestrix);
+    ClearSent();
+    EXPECT_EQ(EndCode([&] { rt->WhoIsOnline(); }), c.endCode);
+    std::string sent = Sent();
+    size_t at = sent.find(header);
+    ASSERT_NE(at, std::string::npos);
+    std::string rest = sent.substr(at + header.size());
+    int rows = 0;  // no footer follows an early end: every line left is a row
+    for (size_t i = rest.find("\r\n"); i != std::string::npos; i = rest.find("\r\n", i + 2)) ++rows;
+    EXPECT_EQ(rows, c.rows);
+    if (c.useron.empty()) {
+      EXPECT_EQ(rest, "");
+    }
+  }
+}
+
+// With the multi-node functions off, nothing is read and nothing shown.
+TEST_F(MultiNodeTest, InactiveDoesNothing) {
+  WriteUseron(false, {{"John Smith"}, {"Ann Bee"}});
+  board.Write("RA/node01.ra", "waiting");
+  rt->session.OnlineMessageFile = "C:\\RA\\node01.ra";
+  for (int which = 0; which < 2; ++which) {
+    SCOPED_TRACE(which == 0 ? "MultiNode off" : "RemoteAccessMode off");
+    rt->session.MultiNode = which != 0;
+    rt->session.RemoteAccessMode = which == 0;
+    Type("2\rhello\r\r");
+    rt->WhoIsOnline();
+    rt->SendOnlineMessage();
+    rt->GetOnlineMessage();
+    EXPECT_EQ(rt->FindUserLine(), 1);
+    EXPECT_EQ(rt->LineUserName(2), "");
+    EXPECT_EQ(Sent(), "");
+    EXPECT_FALSE(board.Exists("RA/node02.ra"));
+    EXPECT_EQ(board.Read("RA/node01.ra"), "waiting");
+  }
+}
+
+}  // namespace
+}  // namespace multinode_test
