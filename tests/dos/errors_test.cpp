@@ -92,6 +92,7 @@ TEST_F(FaultTest, TextReadFaultIsReportedOnce) {
   EXPECT_EQ(line, "one");
   faulty.FailFrom(FaultyFs::Op::Read, 1, EIO);
   EXPECT_FALSE(f.Eof());             // the failure waits for ReadLine to report it
+  EXPECT_FALSE(f.Eof());
   EXPECT_EQ(f.ReadLine(line), 161);
   EXPECT_TRUE(f.Eof());              // so a reading loop ends
   EXPECT_EQ(f.Close(), 0);

@@ -10,6 +10,7 @@
 
 #include "platform/dos/find.h"
 #include "tests/dos/temp_board.h"
+#include "tests/support/faulty_fs.h"
 
 namespace {
 
@@ -69,6 +70,13 @@ TEST_F(FindTest, FindsByPatternAndAttributes) {
     SCOPED_TRACE(std::string("pattern ") + row.pattern + " mask " + std::to_string(row.mask));
     EXPECT_EQ(Names(row.pattern, row.mask), row.names);
   }
+  // Byte order whatever order the directory lists its names in.
+  testing_support::FaultyFs reversed;
+  reversed.ListInReverseOrder(true);
+  dos::Paths rpaths(reversed, env, board.root());
+  std::vector<std::string> names;
+  for (const dos::DirEntry& e : dos::FindFiles(rpaths, "*.TXT", 0)) names.push_back(e.name);
+  EXPECT_EQ(names, rows[0].names);
 }
 
 TEST_F(FindTest, GivesAttributesSizesAndHostPaths) {

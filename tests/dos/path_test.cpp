@@ -7,6 +7,7 @@
 
 #include "platform/dos/path.h"
 #include "tests/dos/temp_board.h"
+#include "tests/support/faulty_fs.h"
 
 namespace {
 
@@ -81,16 +82,21 @@ const ResolveRow kResolveRows[] = {
 };
 
 TEST_F(PathTest, ResolvesRows) {
-  dos::Paths paths = Make();
-  for (const ResolveRow& row : kResolveRows) {
-    SCOPED_TRACE("path \"" + std::string(row.dos) + "\"");
-    dos::Resolved r = paths.Resolve(row.dos);
-    EXPECT_EQ(r.error, row.error);
-    if (row.error == 0 || row.error == 2) {
-      EXPECT_EQ(r.host, board.Host(row.host));
+  // Listed in either order, the host gives the same answers.
+  for (bool reverse : {false, true}) {
+    testing_support::FaultyFs fs;
+    fs.ListInReverseOrder(reverse);
+    dos::Paths paths(fs, env, board.Host("bbs"));
+    for (const ResolveRow& row : kResolveRows) {
+      SCOPED_TRACE("path \"" + std::string(row.dos) + "\"" + (reverse ? " (reversed listing)" : ""));
+      dos::Resolved r = paths.Resolve(row.dos);
+      EXPECT_EQ(r.error, row.error);
+      if (row.error == 0 || row.error == 2) {
+        EXPECT_EQ(r.host, board.Host(row.host));
+      }
+      EXPECT_EQ(r.exists, row.error == 0);
+      EXPECT_EQ(r.isDir, row.isDir);
     }
-    EXPECT_EQ(r.exists, row.error == 0);
-    EXPECT_EQ(r.isDir, row.isDir);
   }
 }
 

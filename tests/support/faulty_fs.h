@@ -10,6 +10,8 @@
 //
 // A path part narrows a rule to calls on a host path containing it; calls on
 // a descriptor match by the path it was opened with, Rename by either name.
+// ListInReverseOrder makes listings come in descending byte order, to show
+// that what claims byte order does not just inherit the directory's order.
 #pragma once
 
 #include <sys/stat.h>
@@ -45,6 +47,7 @@ class FaultyFs final : public dos::HostFs {
     rules_.push_back({Op::Write, nth, false, 0, maxBytes, std::move(pathPart), 0});
   }
   void Clear() { rules_.clear(); }
+  void ListInReverseOrder(bool on) { reverse_ = on; }
 
   // Calls of op made so far (failed ones included).
   int Calls(Op op) const {
@@ -106,7 +109,9 @@ class FaultyFs final : public dos::HostFs {
   }
   int ListDir(const std::string& path, std::vector<std::string>& names) override {
     if (const Rule* r = Hit(Op::ListDir, path)) return -r->err;
-    return inner_.ListDir(path, names);
+    int rc = inner_.ListDir(path, names);
+    if (reverse_) std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return b < a; });
+    return rc;
   }
   int Fchmod(int fd, mode_t mode) override {
     if (const Rule* r = Hit(Op::Fchmod, PathOf(fd))) return -r->err;
@@ -148,6 +153,7 @@ class FaultyFs final : public dos::HostFs {
   std::vector<Rule> rules_;
   std::map<Op, int> calls_;
   std::map<int, std::string> fdPaths_;
+  bool reverse_ = false;
 };
 
 }  // namespace testing_support
