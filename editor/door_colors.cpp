@@ -43,7 +43,6 @@ void Editor::EditDoorColors() {
   kit_.WriteAt(17, 4, "Enter data, then press F10 to complete input");
   kit_.WriteAt(8, 7, "Pirax Door Colors ");
   kit_.WriteAt(44, 7, "Output File Colors");
-  ColorNumberWindow(17, 21, 18, 19, 20);
 
   struct ColorField {
     int labelCol, row;
@@ -76,11 +75,12 @@ void Editor::EditDoorColors() {
        " Color Number For File PostLine (1 - 15) "},
   };
   constexpr int n = static_cast<int>(std::size(fields));
+  for (const ColorField& f : fields) kit_.WriteAt(f.labelCol, f.row, f.label);
+  ColorNumberWindow(17, 21, 18, 19, 20);
   {
     kit::Form form(kit_, n, FormColorsNow(), kit::kFormReplaceOnType);
     for (int i = 1; i <= n; ++i) {
       const ColorField& f = fields[i - 1];
-      kit_.WriteAt(f.labelCol, f.row, f.label);
       int prev = i == 1 ? n : i - 1, next = i == n ? 1 : i + 1;
       form.AddField(i, prev, next, prev, next, f.fieldCol, f.row);
       form.ByteField(i, *f.value, "##", f.lowest, f.highest);

@@ -79,6 +79,10 @@ class Editor {
   bool colorDisplay_ = true;
 };
 
+// The node a name from the file list stands for: what follows its first
+// seven characters (".\Pirax"), up to the first dot, "0"-filled to two and
+// cut to two, so ".\PIRAX7.CFG" is 07 and ".\PIRAX123.C" is 12.
+std::string NodeDigitsFromListName(const std::string& name);
 // Node number as two digits: a "0" in front of one digit, cut to text(2).
 std::string NodeDigitsOf(long number);
 // A path as a node file stores it: a backslash at the end when it has none,

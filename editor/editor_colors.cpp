@@ -48,7 +48,6 @@ void Editor::EditEditorColors() {
   FormScreen();
   kit_.WriteAt(17, 2, "PIRAXCFG - Config Color Configuration Editor");
   kit_.WriteAt(17, 4, "Enter data, then press F10 to complete input");
-  ColorNumberWindow(13, 19, 16, 18, 14);
 
   struct ColorField {
     int labelCol, row;
@@ -80,11 +79,12 @@ void Editor::EditEditorColors() {
        " Color Number For Non-HighLighted Fields Background (0 - 7) "},
   };
   constexpr int n = static_cast<int>(std::size(fields));
+  for (const ColorField& f : fields) kit_.WriteAt(f.labelCol, f.row, f.label);
+  ColorNumberWindow(13, 19, 16, 18, 14);
   {
     kit::Form form(kit_, n, FormColorsNow(), kit::kFormReplaceOnType);
     for (int i = 1; i <= n; ++i) {
       const ColorField& f = fields[i - 1];
-      kit_.WriteAt(f.labelCol, f.row, f.label);
       int prev = i == 1 ? n : i - 1, next = i == n ? 1 : i + 1;
       form.AddField(i, prev, next, prev, next, f.fieldCol, f.row);
       form.ByteField(i, *f.value, f.picture, 0, f.highest);

@@ -45,6 +45,13 @@ struct NodeField {
 
 }  // namespace
 
+std::string NodeDigitsFromListName(const std::string& name) {
+  std::string rest = name.size() > 7 ? name.substr(7) : "";
+  rest = rest.substr(0, rest.find('.'));
+  while (rest.size() < 2) rest = "0" + rest;
+  return rest.substr(0, 2);
+}
+
 void Editor::CreateDefaultConfig() {
   node = common::NodeConfig::EditorDefaults();
   dos::TypedFile f(p_.paths());
@@ -76,12 +83,7 @@ void Editor::PickNode() {
     NodeFileName = kit::FileList(kit_, ".\\Pirax*.cfg", lc).substr(0, 12);
   }
   if (!NodeFileName.empty()) {
-    // ".\Pirax07.CFG" and ".\PIRAX7.CFG" both name node 07: what follows the
-    // first seven characters, up to the first dot.
-    std::string rest = NodeFileName.size() > 7 ? NodeFileName.substr(7) : "";
-    rest = rest.substr(0, rest.find('.'));
-    while (rest.size() < 2) rest = "0" + rest;
-    NodeDigits = rest.substr(0, 2);
+    NodeDigits = NodeDigitsFromListName(NodeFileName);
   } else {
     LoadEditorColors();
     FormScreen();

@@ -206,7 +206,13 @@ FormEnd Form::Run(int first) {
                 : (k.IsChar(kTab) || k.IsChar(kEnter))   ? kGoNext
                                                          : -1;
       if (dir >= 0 || k.IsScan(screen::kScanF10)) {
-        if (!Store(f, buf)) continue;
+        if (!Store(f, buf)) {
+          // The refused text stays for correcting; a character typed first
+          // replaces it, as on entering the field.
+          pos = 0;
+          fresh = true;
+          continue;
+        }
         HideMessage();
         Draw(f, ValueText(f), false);
         if (dir < 0) return FormEnd::F10;

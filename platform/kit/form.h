@@ -4,7 +4,7 @@
 //
 // A field's value is checked and stored in its variable when the sysop
 // leaves it; a refused value keeps the sysop in the field with the text as
-// typed. F10 checks and stores the field being edited and ends the form;
+// typed and the cursor at its start. F10 checks and stores the field being edited and ends the form;
 // Esc ends it without storing that field. Fields never entered keep their
 // variables as they were.
 //

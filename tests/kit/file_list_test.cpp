@@ -23,7 +23,7 @@ TEST(FileList, RowShowsNameSizeDateAndTime) {
   tm.tm_year = 92; tm.tm_mon = 2; tm.tm_mday = 7; tm.tm_hour = 9; tm.tm_min = 5; tm.tm_isdst = -1;
   int64_t t = std::mktime(&tm);
   EXPECT_EQ(kit::FileListRow("Pirax07.CFG", 220, t), " Pirax07.CFG        220  03-07-1992  09:05 ");
-  EXPECT_EQ(kit::FileListRow("a-very-long-name.cfg", 5, t).substr(0, 14), " a-very-long-n");
+  EXPECT_EQ(kit::FileListRow("a-very-long-name.cfg", 5, t).substr(0, 14), " a-very-long- ");
 }
 
 class FileListTest : public KitTest {

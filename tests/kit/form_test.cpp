@@ -57,7 +57,7 @@ TEST_F(FormTest, RefusesBadNumbersWithTheirMessageUntilCorrected) {
         EXPECT_TRUE(Shows(sc, "Please Input the Maximum Number of Lines")) << RowText(sc, 23);
         EXPECT_EQ(AttrAt(sc, 29, 10), kEdit);  // still in the field
       });
-      pp->keys().Press(screen::kScanHome).Type("5").Press(screen::kScanDel).Press(kScanF10);
+      pp->keys().Type("5").Press(kScanF10);  // the first character typed replaces the refused text
       EXPECT_EQ(form.Run(1), kit::FormEnd::F10);
       EXPECT_EQ(lines, 5);
       EXPECT_TRUE(pp->keys().Empty());

@@ -84,10 +84,17 @@ class TestPlatform final : public Platform {
   }
 
   StepKeyboard& keys() { return *keys_; }
-  std::vector<int64_t> delays;  // every Delay, in order
+  std::vector<int64_t> delays;            // every Delay, in order
+  std::vector<std::string> delayScreens;  // what the screen showed during each (rows joined by \n)
 
   void Delay(int64_t ms, uint16_t) override {
     delays.push_back(ms);
+    std::string text;
+    for (int r = 1; r <= screen::kRows; ++r) {
+      for (int c = 1; c <= screen::kCols; ++c) text.push_back(static_cast<char>(textScreen().At(c, r).ch));
+      text.push_back('\n');
+    }
+    delayScreens.push_back(text);
     clock_->Advance(ms);
   }
   void WaitForInput(int64_t, uint16_t) override {

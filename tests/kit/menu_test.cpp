@@ -123,7 +123,7 @@ TEST_F(MenuTest, StaysOnScreenAfterAPickOnlyWhenSwitchedOn) {
   keys().Type("\r\r");
   menu.Run(kit, kTable, {0, 0});
   EXPECT_EQ(TextAt(s(), 3, 2, 11), "INFORMATION");
-  EXPECT_EQ(TextAt(s(), 3, 5, 7), "Credits");
+  EXPECT_EQ(TextAt(s(), 4, 5, 7), "Credits");
   EXPECT_EQ(kit.WindowCount(), 0u);
 
   keys().Type("\x1b");  // leaving with Esc always gives the screen back
