@@ -74,8 +74,10 @@ TEST_F(DoorSession, OtherKeyDuringTheMenuNeitherStopsNorSelects) {
 }
 
 TEST_F(DoorSession, SingleNodeAnswersForChoicesFourFiveSix) {
-  script = {{0, "\r4\r5\r6\rQ"}};
-  EXPECT_EQ(Run(), 0);
+  // Keys come one at a time, as a caller types them after each screen.
+  script = {{0, "\r"}, {5000, "4"}, {10000, "\r"}, {15000, "5"}, {20000, "\r"},
+            {25000, "6"}, {30000, "\r"}, {35000, "Q"}};
+  EXPECT_EQ(Run(), 0) << Sent();
   std::string na = "Option Not Available for Single Node System.";
   size_t first = Sent().find(na);
   ASSERT_NE(first, std::string::npos);

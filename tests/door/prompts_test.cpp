@@ -42,6 +42,7 @@ TEST_F(PromptTest, ArgumentDefaults) {
   Type(std::string(77, 'x') + "y");
   EXPECT_EQ(rt->EditorLine(0, 5, 7).size(), 78u);  // MaxLen 0 is 77
   ClearSent();
+  rt->io.CurrentColor = {0, 15, 0};
   Type("\t\r");
   EXPECT_EQ(rt->EditorLine(74, 40, 20), std::string(8, ' '));  // TabSize 40 is 8
   EXPECT_EQ(Sent().substr(0, 12), "\x1b[0;0;37;40m");           // Color 20 is 7
@@ -72,16 +73,16 @@ TEST_F(PromptTest, InputLineLimitsEchoAndKeyClasses) {
   EXPECT_EQ(rt->InputLine("*", 0, 10), "px");
   EXPECT_EQ(Sent(), "**\x08 \x08*\r\n");
   ClearSent();
-  Type("a\tb\x0f\x01c\r");
+  Type("a\tb\x0f\x01" "c\r");
   EXPECT_EQ(rt->InputLine("", 1, 10), "ABC");
 }
 
 TEST_F(PromptTest, AskYesNoIgnoresEnterAndErasesItself) {
-  Type("\rxy");
+  Type("\rxy");  // lower case is taken as upper case
   EXPECT_EQ(rt->AskYesNo("Ok?", 2), 'Y');
   std::string rubs;
   for (int i = 0; i < 4; ++i) rubs += "\x08 \x08";
-  EXPECT_EQ(Sent(), "\x1b[0;0;32;40mOk?y" + rubs);
+  EXPECT_EQ(Sent(), "\x1b[0;0;32;40mOk?Y" + rubs);
 }
 
 TEST_F(PromptTest, PauseKeyWithEmptyPromptRubsNothing) {

@@ -44,8 +44,10 @@ TEST_F(StatusTest, LongNameAndCityLoseTheLineField) {
   rt->session.UserName = std::string(30, 'n');
   rt->session.UserCity = std::string(30, 'c');
   rt->BuildStatusPages();
-  EXPECT_EQ(rt->status.StatusText1[1].size(), 78u);
-  EXPECT_EQ(rt->status.StatusText1[1].find("[Line"), std::string::npos);
+  rt->RedrawStatusLine();
+  EXPECT_EQ(Row(24).size(), 80u);
+  EXPECT_EQ(Row(24).find("[Line 01]"), std::string::npos);
+  EXPECT_EQ(Row(24)[79], ' ');  // column 80 stays blank
 }
 
 TEST_F(StatusTest, PagesAndOff) {
