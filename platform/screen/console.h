@@ -1,6 +1,6 @@
-// The sysop's terminal: shows the text screen through ncursesw (CP437 as
-// Unicode, the 16 PC colours and blink, only changed cells, at most about 30
-// frames a second) on the terminal DOS_CONSOLE names:
+// The sysop's terminal: shows the text screen through ncursesw's terminfo
+// layer (CP437 as UTF-8, the 16 PC colours and blink, only changed cells,
+// at most about 30 frames a second) on the terminal DOS_CONSOLE names:
 //   stdio  the process's own terminal    tty  /dev/tty
 //   a device path (another terminal)     none no terminal
 // Default: stdio when standard output is a terminal, else none.
@@ -37,6 +37,10 @@ class Console {
   virtual void Close(TextScreen& screen) = 0;
   // Restore only, safe from a signal path and when called twice.
   virtual void Restore() = 0;
+
+ protected:
+  // Bells the writer counted since the last call (the console sounds them).
+  static int TakeBells(TextScreen& screen);
 };
 
 // The console DOS_CONSOLE asks for (a null console for none).

@@ -41,6 +41,17 @@ class KeyDecoder {
 
  private:
   void Decode(bool flushPartial);
+  // Each decodes the key at the front of p and returns the bytes it used;
+  // 0 means p is the start of something longer (never when flushing).
+  size_t DecodeOne(std::string_view p, bool flush);
+  size_t DecodeEscape(std::string_view p, bool flush);
+  size_t DecodeCsi(std::string_view p, bool flush);
+  size_t DecodeSs3(std::string_view p, bool flush);
+  size_t DecodeUtf8(std::string_view p, bool flush);
+  void Emit(uint8_t byte);
+  void EmitScan(uint8_t scan);
+  bool skipping_ = false;  // inside an overlong CSI: dropped up to its final byte
+  bool lastCr_ = false;    // a LF right after a CR is the same Enter
   std::string pending_;
   int64_t pendingSince_ = 0;
   std::deque<uint8_t> out_;

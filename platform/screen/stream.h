@@ -21,7 +21,9 @@ class LocalStream {
   void Sequence(char final);
   ScreenWriter& w_;
   enum class State { Text, Esc, Csi } state_ = State::Text;
-  std::string params_;
+  void Sgr(int param);
+  std::string params_;    // parameter and intermediate bytes of the CSI being read
+  bool overflow_ = false; // params_ passed its bound: the sequence is dropped
   int savedCol_ = 1, savedRow_ = 1;
 };
 

@@ -1,0 +1,133 @@
+// ScreenWriter: the only code that changes the text screen. Teletype output
+// behaves as the PC BIOS teletype (INT 10h AH=0Eh) does: the cursor wraps
+// right after column 80 and the whole screen scrolls when it leaves row 25.
+// Direct writes address cells as the B800h buffer is addressed and never
+// move the cursor; coordinates outside the screen are clipped cell by cell.
+#include "platform/screen/writer.h"
+
+#include <algorithm>
+
+namespace screen {
+
+namespace {
+constexpr int kMaxBells = 1000;  // a runaway BEL loop must not overflow the count
+bool OnScreen(int col, int row) { return col >= 1 && col <= kCols && row >= 1 && row <= kRows; }
+int ClampCol(int col) { return std::clamp(col, 1, kCols); }
+int ClampRow(int row) { return std::clamp(row, 1, kRows); }
+}  // namespace
+
+void ScreenWriter::PutChar(uint8_t ch) {
+  s_.cells_[TextScreen::Index(s_.cursorCol_, s_.cursorRow_)] = Cell{ch, s_.attr_};
+  if (++s_.cursorCol_ > kCols) {
+    s_.cursorCol_ = 1;
+    LineFeed();
+  }
+  Touch();
+}
+
+void ScreenWriter::CarriageReturn() {
+  s_.cursorCol_ = 1;
+  Touch();
+}
+
+void ScreenWriter::LineFeed() {
+  if (s_.cursorRow_ == kRows) ScrollWhole();
+  else ++s_.cursorRow_;
+  Touch();
+}
+
+void ScreenWriter::Backspace() {
+  if (s_.cursorCol_ > 1) --s_.cursorCol_;
+  Touch();
+}
+
+void ScreenWriter::Bell() {
+  if (s_.bells_ < kMaxBells) ++s_.bells_;
+}
+
+int ScreenWriter::TakeBells() {
+  int n = s_.bells_;
+  s_.bells_ = 0;
+  return n;
+}
+
+void ScreenWriter::SetCursor(int col, int row) {
+  s_.cursorCol_ = ClampCol(col);
+  s_.cursorRow_ = ClampRow(row);
+  Touch();
+}
+
+void ScreenWriter::SetAttr(uint8_t attr) {
+  s_.attr_ = attr;
+  Touch();
+}
+
+// Rows 2-25 move up one; the new row 25 is blank in the current attribute.
+void ScreenWriter::ScrollWhole() {
+  std::copy(s_.cells_.begin() + kCols, s_.cells_.end(), s_.cells_.begin());
+  std::fill(s_.cells_.end() - kCols, s_.cells_.end(), Cell{' ', s_.attr_});
+  Touch();
+}
+
+void ScreenWriter::WriteAt(int col, int row, uint8_t attr, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    int64_t c = static_cast<int64_t>(col) + static_cast<int64_t>(i);
+    if (c > kCols) break;
+    if (c >= 1 && OnScreen(static_cast<int>(c), row))
+      s_.cells_[TextScreen::Index(static_cast<int>(c), row)] = Cell{static_cast<uint8_t>(text[i]), attr};
+  }
+  Touch();
+}
+
+void ScreenWriter::WriteCharsAt(int col, int row, std::string_view text) {
+  for (size_t i = 0; i < text.size(); ++i) {
+    int64_t c = static_cast<int64_t>(col) + static_cast<int64_t>(i);
+    if (c > kCols) break;
+    if (c >= 1 && OnScreen(static_cast<int>(c), row))
+      s_.cells_[TextScreen::Index(static_cast<int>(c), row)].ch = static_cast<uint8_t>(text[i]);
+  }
+  Touch();
+}
+
+void ScreenWriter::FillRows(int fromRow, int toRow, uint8_t attr) {
+  ClearRect(1, fromRow, kCols, toRow, attr);
+}
+
+void ScreenWriter::ScrollUp(int left, int top, int right, int bottom) {
+  // A rectangle is clipped to the screen; one that misses it entirely is empty.
+  if (left > kCols || right < 1 || top > kRows || bottom < 1) return;
+  left = ClampCol(left), right = ClampCol(right), top = ClampRow(top), bottom = ClampRow(bottom);
+  if (left > right || top > bottom) return;
+  for (int row = top; row < bottom; ++row)
+    for (int col = left; col <= right; ++col)
+      s_.cells_[TextScreen::Index(col, row)] = s_.cells_[TextScreen::Index(col, row + 1)];
+  for (int col = left; col <= right; ++col) s_.cells_[TextScreen::Index(col, bottom)].ch = ' ';
+  Touch();
+}
+
+void ScreenWriter::ClearRect(int left, int top, int right, int bottom, uint8_t attr) {
+  if (left > kCols || right < 1 || top > kRows || bottom < 1) return;
+  left = ClampCol(left), right = ClampCol(right), top = ClampRow(top), bottom = ClampRow(bottom);
+  if (left > right || top > bottom) return;
+  for (int row = top; row <= bottom; ++row)
+    for (int col = left; col <= right; ++col) s_.cells_[TextScreen::Index(col, row)] = Cell{' ', attr};
+  Touch();
+}
+
+void ScreenWriter::ClearToEndOfLine() {
+  ClearRect(s_.cursorCol_, s_.cursorRow_, kCols, s_.cursorRow_, s_.attr_);
+}
+
+void ScreenWriter::ClearScreen() {
+  s_.cells_.fill(Cell{' ', s_.attr_});
+  s_.cursorCol_ = s_.cursorRow_ = 1;
+  Touch();
+}
+
+void ScreenWriter::SetCell(int col, int row, Cell c) {
+  if (!OnScreen(col, row)) return;
+  s_.cells_[TextScreen::Index(col, row)] = c;
+  Touch();
+}
+
+}  // namespace screen
