@@ -165,9 +165,9 @@ TEST_F(DoorE2E, DebugLogColumns) {
 
 TEST_F(DoorE2E, DosNamesOnLinux) {
   std::filesystem::remove(board / "PIRAX01.CFG");
-  std::filesystem::create_directories(board / "bbs" / "txt");
+  std::filesystem::create_directories(board / "bbs/txt");
   cfg.DorinfoPath = "c:\\bbs";
-  cfg.OutputPath = board.path() + "/bbs/txt";  // a Unix path, lower case
+  cfg.OutputPath = "/bbs/txt";  // Unix separators, lower case (C: is the board)
   board.Write("pirax02.cfg", testing_support::EncodeConfig(cfg));
   board.Write("bbs/dorinfo1.def", drop.Text());
   auto d = Start({"-C", "PIRAX02.CFG"});
