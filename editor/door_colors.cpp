@@ -2,6 +2,7 @@
 // its colour form. The door reads the file at start, so a save writes the
 // record over the one already there and the file is never shorter than it.
 #include "editor/editor_app.h"
+#include "editor/record_file.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
 
@@ -20,9 +21,7 @@ void Editor::CreateDoorColors() {
   door = common::DoorColors::EditorDefaults();
   uint8_t rec[common::DoorColors::kSize];
   door.Encode(rec);
-  dos::Check(f.Rewrite(kDoorColorFile, sizeof rec));
-  dos::Check(f.Write(rec));
-  dos::Check(f.Close());
+  WriteRecordFile(p_.paths(), kDoorColorFile, rec, sizeof rec);
 }
 
 void Editor::LoadDoorColors() {

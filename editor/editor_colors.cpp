@@ -1,6 +1,7 @@
 // The editor's own colour file PIRAXCFG.CLR: loading it (with the menu
 // colours that follow from it) and its colour form.
 #include "editor/editor_app.h"
+#include "editor/record_file.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
@@ -22,14 +23,13 @@ void Editor::LoadEditorColors() {
   if (f.ResetReadOnly(kEditorColorFile, sizeof rec) != 0) {
     colors = colorDisplay_ ? common::EditorColors::ColorDefaults() : common::EditorColors::MonoDefaults();
     menu.colors = colorDisplay_ ? kit::MenuColors::ColorDefaults() : kit::MenuColors::MonoDefaults();
-    dos::Check(f.Rewrite(kEditorColorFile, sizeof rec));
     colors.Encode(rec);
-    dos::Check(f.Write(rec));
-  } else {
-    // A file too short for the record leaves the colours as they were.
-    if (f.Read(rec) == 0) colors = common::EditorColors::Decode(rec);
-    DeriveMenuColors();
+    WriteRecordFile(p_.paths(), kEditorColorFile, rec, sizeof rec);
+    return;
   }
+  // A file too short for the record leaves the colours as they were.
+  if (f.Read(rec) == 0) colors = common::EditorColors::Decode(rec);
+  DeriveMenuColors();
   dos::Check(f.Close());
 }
 
@@ -102,12 +102,9 @@ void Editor::EditEditorColors() {
     colors = copy;
     DeriveMenuColors();
     kit_.WriteCentred(17, "Exit & Saving New Color", kYellow, kBlack);
-    dos::TypedFile f(p_.paths());
     uint8_t rec[common::EditorColors::kSize];
     copy.Encode(rec);
-    dos::Check(f.Rewrite(kEditorColorFile, sizeof rec));
-    dos::Check(f.Write(rec));
-    dos::Check(f.Close());
+    WriteRecordFile(p_.paths(), kEditorColorFile, rec, sizeof rec);
     kit_.Pause(1000);
   }
   kit_.CloseWindow();

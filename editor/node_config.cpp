@@ -4,6 +4,7 @@
 #include <string>
 
 #include "editor/editor_app.h"
+#include "editor/record_file.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
@@ -21,15 +22,10 @@ constexpr std::string_view kEnterData = "Enter data, then press F10 to complete 
 
 std::string FileNameFor(const std::string& digits) { return "Pirax" + digits + ".CFG"; }
 
-// A node file is written beside the old one and renamed over it, so a door
-// starting on this node reads the old record or the new one, never a part.
 void WriteNodeFile(const dos::Paths& paths, const std::string& name, const common::NodeConfig& c) {
   uint8_t rec[common::NodeConfig::kSize];
   c.Encode(rec);
-  dos::TextFile f(paths);
-  dos::Check(f.Rewrite(name, dos::Replace::Atomic));
-  dos::Check(f.Write(std::string_view(reinterpret_cast<const char*>(rec), sizeof rec)));
-  dos::Check(f.Close());
+  WriteRecordFile(paths, name, rec, sizeof rec);
 }
 
 // One row of the node form.

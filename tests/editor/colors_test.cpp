@@ -21,10 +21,13 @@ const EditorColors kEditorFile{12, 11, 2, 10, 3, 13, 5, 9, 6};
 // "COLOR SETUP" from the opening screen: c opens it on "PIRAXCFG Colors".
 constexpr const char* kEditorColorsPick = " c\r";
 
+void OpenDoorColors(kittest::StepKeyboard& k) { k.Type(" c").Press(screen::kScanDown).Type("\r"); }
+void OpenEditorColors(kittest::StepKeyboard& k) { k.Type(kEditorColorsPick); }
+
 class ColorsTest : public EditorTest {
  protected:
-  void OpenDoorColors() { keys().Type(" c").Press(screen::kScanDown).Type("\r"); }
-  void OpenEditorColors() { keys().Type(kEditorColorsPick); }
+  void OpenDoorColors() { editortest::OpenDoorColors(keys()); }
+  void OpenEditorColors() { editortest::OpenEditorColors(keys()); }
 };
 
 TEST_F(ColorsTest, DoorColourFormScreen) {
@@ -99,6 +102,7 @@ TEST_F(ColorsTest, SavingDoorColoursWritesOverTheRecordKeepingOtherBytes) {
   F10().Type("y").Then([&] { EXPECT_TRUE(Shows(s(), "COLOR SETUP")); });
   Quit();
   RunExpecting(0);
+  EXPECT_NE(p->delayScreens.front().find("Saving Color Configuration"), std::string::npos);
   std::string want = DoorFile();
   want[41] = 3;
   want[51] = 5;
@@ -165,6 +169,22 @@ TEST_F(ColorsTest, SavedEditorColoursRedrawTheMenuAndLaterFormsAtOnce) {
   want.WindowBack = 7;
   want.MessageFore = 12;
   EXPECT_EQ(dir.Read("PIRAXCFG.CLR"), Bytes(want));  // one 9-byte record after two saves
+  EXPECT_NE(p->delayScreens.front().find("Exit & Saving New Color"), std::string::npos);
+}
+
+TEST_F(ColorsTest, AColourFileTooShortForItsRecordEndsWithReadError100) {
+  struct Row { const char* file; size_t size; void (*open)(kittest::StepKeyboard&); };
+  const Row rows[] = {{"Pirax.CLR", 60, editortest::OpenDoorColors}, {"PIRAXCFG.CLR", 5, editortest::OpenEditorColors}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.file);
+    testing_support::TempDir d;
+    d.Write(r.file, std::string(r.size, '\x01'));
+    auto pp = kittest::TestPlatform::Make(d.path());
+    r.open(pp->keys());
+    EXPECT_EQ(editor::RunEditor(*pp, {}), 100);
+    EXPECT_TRUE(Shows(pp->textScreen(), "Runtime error 100 at "));
+    EXPECT_EQ(d.Read(r.file).size(), r.size);
+  }
 }
 
 TEST_F(ColorsTest, EditorColourFieldsTakeTheirRanges) {

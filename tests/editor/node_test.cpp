@@ -106,7 +106,8 @@ TEST_F(NodeTest, ListPicksWorkOnTheNormalisedFileName) {
     pp->keys().Type("\x1b\x1b");
     EXPECT_EQ(editor::RunEditor(*pp, {}), 0);
     EXPECT_EQ(d.Read(r.listed), Bytes(seven));
-    EXPECT_EQ(pp->delays, (std::vector<int64_t>{2000}));  // "Aborting"
+    EXPECT_EQ(pp->delays, (std::vector<int64_t>{2000}));
+    EXPECT_NE(pp->delayScreens[0].find("Aborting"), std::string::npos);
   }
 }
 
@@ -178,6 +179,7 @@ TEST_F(NodeTest, SavingUnderNodeTwoWritesItsFileAndLeavesNodeOneAlone) {
   keys().Type("\r").Then([&] {
     EXPECT_TRUE(Shows(s(), "INFORMATION"));
     EXPECT_EQ(p->delays, (std::vector<int64_t>{1000}));
+    EXPECT_NE(p->delayScreens[0].find("Saving Pirax02.CFG"), std::string::npos);
   });
   Quit();
   RunExpecting(0);
@@ -201,6 +203,22 @@ TEST_F(NodeTest, SavingUnderNodeTwoWritesItsFileAndLeavesNodeOneAlone) {
   EXPECT_EQ(c.SpareText, "spare text");
   EXPECT_EQ(saved.substr(211), std::string(9, '\xA5'));
   EXPECT_EQ(saved[130], '\x5A');
+}
+
+TEST_F(NodeTest, RecordBytesAreWrittenAsTheyAreWhateverTheyHold) {
+  // node 10 puts a line feed first, 13 a carriage return: no text translation
+  for (int node : {10, 13}) {
+    SCOPED_TRACE(node);
+    testing_support::TempDir d;
+    d.Write("Pirax01.CFG", Bytes(Node1()));
+    auto pp = kittest::TestPlatform::Make(d.path());
+    pp->keys().Type(" pp\rf").Type(std::to_string(node)).Press(screen::kScanF10).Type("y\x1b\x1b");
+    EXPECT_EQ(editor::RunEditor(*pp, {}), 0);
+    NodeConfig want = Node1();
+    want.Node = static_cast<int16_t>(node);
+    want.OutputPath += "\\";
+    EXPECT_EQ(d.Read("Pirax" + std::to_string(node) + ".CFG"), Bytes(want));
+  }
 }
 
 TEST_F(NodeTest, LaterEditsGoToTheFileOfTheNewNode) {
