@@ -1,9 +1,10 @@
 // The editor's state for one run and its operations, named as the sysop's
 // manual names them. Each operation lives in the file of its noun:
-// start-up and the menu loop (menu_loop.cpp), the information screens
-// (info_screens.cpp), the node files and their form (node_config.cpp), the
-// two colour files and their forms (door_colors.cpp, editor_colors.cpp), and
-// what the forms share (form_screen.cpp).
+// the entry point and the program's ends (run.cpp), start-up and the menu
+// loop (menu_loop.cpp), the information screens (info_screens.cpp), the node
+// files and their form (node_config.cpp), the two colour files and their
+// forms (door_colors.cpp, editor_colors.cpp), what the forms share
+// (form_screen.cpp), and writing a record file anew (record_file.cpp).
 #pragma once
 
 #include <cstdint>
