@@ -146,6 +146,8 @@ class Runtime {
   void LocalWrite(std::string_view bytes);
   // The hot-key check after each character of output; true when output must stop.
   bool HotKeyCheck();
+  // A run of bytes to the caller as SendChar would send them one by one.
+  void SendBlock(std::string_view bytes);
   // A wait of ms milliseconds (output flushed, console drawn).
   void Delay(int64_t ms);
 

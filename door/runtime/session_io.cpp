@@ -85,6 +85,21 @@ void Runtime::SetColor(uint8_t back, uint8_t fore, uint8_t blink) {
 }
 
 void Runtime::SendBytes(std::string_view text) {
+  if (!io.HotKeysActive && !session.LocalMode) {
+    // Nothing to check between characters: the whole run goes to the driver
+    // at once, as the single transmits would have sent it.
+    SendBlock(text);
+    if (!io.SnoopOn) return;
+    if (text.find(static_cast<char>(kBell)) == std::string_view::npos) {
+      LocalWrite(text);
+    } else {
+      std::string local;  // the bell rings at the caller only
+      for (char c : text)
+        if (c != static_cast<char>(kBell)) local.push_back(c);
+      LocalWrite(local);
+    }
+    return;
+  }
   std::string local;
   local.reserve(text.size());
   for (unsigned char c : text) {
@@ -97,6 +112,18 @@ void Runtime::SendBytes(std::string_view text) {
     if (io.HotKeysActive && HotKeyCheck()) break;
   }
   if (!local.empty()) LocalWrite(local);
+}
+
+void Runtime::SendBlock(std::string_view bytes) {
+  if (session.LocalMode || bytes.empty()) return;
+  fossil::Driver& d = p_.fossil();
+  if (!session.OutputBuffering) {
+    for (int tries = 0; tries < 100000 && !(d.Status(session.ComPort) & fossil::kStatusRoom); ++tries) {
+    }
+  }
+  if (d.TransmitBlock(session.ComPort, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) &
+      fossil::kTransmitFailed)
+    dos::Halt(7);
 }
 
 void Runtime::SendText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {

@@ -76,6 +76,7 @@ class FossilDriver final : public Driver {
 
   uint16_t Init(uint8_t function, uint16_t port) override;
   uint8_t Transmit(uint16_t port, uint8_t ch) override;
+  uint8_t TransmitBlock(uint16_t port, const uint8_t* data, size_t n) override;
   uint8_t Receive(uint16_t port) override;
   uint16_t Status(uint16_t port) override;
   void Dtr(uint16_t port, bool raise) override;
@@ -305,6 +306,21 @@ uint8_t FossilDriver::Transmit(uint16_t port, uint8_t ch) {
   if (wire.size() > p->out.size()) return 0;
   if (p->Free() < wire.size() && !Drain(*p, wire.size())) return kTransmitFailed;
   if (p->state == PortState::kOpen) Queue(*p, reinterpret_cast<const uint8_t*>(wire.data()), wire.size());
+  return 0;
+}
+
+uint8_t FossilDriver::TransmitBlock(uint16_t port, const uint8_t* data, size_t n) {
+  Port* p = Find(port);
+  if (!p || p->state != PortState::kOpen) return 0;
+  if (!p->filters.empty()) return Driver::TransmitBlock(port, data, n);
+  while (n > 0) {
+    if (p->Free() == 0 && !Drain(*p, 1)) return kTransmitFailed;
+    if (p->state != PortState::kOpen) return 0;  // dropped meanwhile: the rest is discarded
+    size_t k = std::min(n, p->Free());
+    Queue(*p, data, k);
+    data += k;
+    n -= k;
+  }
   return 0;
 }
 

@@ -37,6 +37,24 @@ class Driver {
   // Function 01h: queue one character; gives AH (kTransmitFailed when flow
   // control held the link back for 30 s).
   virtual uint8_t Transmit(uint16_t port, uint8_t ch) = 0;
+  // Function 01h for each byte of a block, stopping at the first failure;
+  // gives the AH of that transmit, or 0. A driver may queue the block whole.
+  virtual uint8_t TransmitBlock(uint16_t port, std::string_view bytes) {
+    for (unsigned char c : bytes)
+      if (uint8_t ah = Transmit(port, c); ah & kTransmitFailed) return ah;
+    return 0;
+  }
+  // A run of characters queued as that many function 01h calls would queue
+  // them (the FOSSIL block write, 19h, but waiting for room as 01h does);
+  // gives the AH of the transmit that failed, or 0. Drivers that have no
+  // faster way simply make the single calls.
+  virtual uint8_t TransmitBlock(uint16_t port, const uint8_t* data, size_t n) {
+    for (size_t i = 0; i < n; ++i) {
+      uint8_t ah = Transmit(port, data[i]);
+      if (ah & kTransmitFailed) return ah;
+    }
+    return 0;
+  }
   // Function 02h: the next received character (only after status said one
   // waits; with nothing received it answers 0 rather than wait).
   virtual uint8_t Receive(uint16_t port) = 0;
