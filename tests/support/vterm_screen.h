@@ -11,7 +11,7 @@ namespace testing_support {
 
 class TermView {
  public:
-  TermView(int rows = 25, int cols = 80) : rows_(rows), cols_(cols) {
+  TermView(int rows = 25, int cols = 80) : cols_(cols) {
     vt_ = vterm_new(rows, cols);
     vterm_set_utf8(vt_, 1);
     screen_ = vterm_obtain_screen(vt_);
@@ -70,7 +70,7 @@ class TermView {
     else { out += static_cast<char>(0xF0 | (cp >> 18)); out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F)); out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F)); out += static_cast<char>(0x80 | (cp & 0x3F)); }
   }
 
-  int rows_, cols_;
+  int cols_;
   VTerm* vt_ = nullptr;
   ::VTermScreen* screen_ = nullptr;
 };
