@@ -39,8 +39,8 @@ test-clang: build-asan/build.ninja
 
 # g++ first, then clang under the sanitizers; the last lines are ctest's summary.
 test: deps
-	$(MAKE) test-gcc
-	$(MAKE) test-clang
+	@$(MAKE) --no-print-directory test-gcc
+	@$(MAKE) --no-print-directory test-clang
 
 bench: build
 	cmake --build build --target bench -j $(JOBS)
