@@ -114,6 +114,14 @@ void Editor::PickNode() {
 
 void Editor::EditNodeConfig() {
   ReadNodeFile();
+  // A file picked as one node may hold another number: a new node's defaults
+  // always say 1. The form starts from the picked node, so a save goes back
+  // to the file the sysop picked instead of over another node's.
+  if (NodeDigits.size() == 2 && NodeDigits[0] >= '0' && NodeDigits[0] <= '9' && NodeDigits[1] >= '0' &&
+      NodeDigits[1] <= '9') {
+    auto picked = static_cast<int16_t>((NodeDigits[0] - '0') * 10 + (NodeDigits[1] - '0'));
+    if (picked >= 1 && node.Node != picked) node.Node = picked;
+  }
   auto answer = [](uint8_t flag) { return std::string(flag ? "Y" : "N"); };
   std::string alias = answer(node.AllowAlias), ascii = answer(node.WriteAscii),
               ansi = answer(node.WriteAnsi), avatar = answer(node.WriteAvatar),

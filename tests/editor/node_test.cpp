@@ -88,7 +88,9 @@ TEST_F(NodeTest, ListPicksWorkOnTheNormalisedFileName) {
   struct Row { const char* what; std::string listed; std::string origin; std::string node; std::string saveName; };
   const Row rows[] = {
       {"Pirax07.CFG is read", "Pirax07.CFG", "Seventh heaven", "7 ", "Pirax07.CFG"},
-      {"PIRAX7.CFG works on Pirax07.CFG (not there: all zero)", "PIRAX7.CFG", "", "0 ", "Pirax00.CFG"},
+      // Pirax07.CFG is not there: the record is all zero, yet the form starts
+      // from the picked node, so a save goes to Pirax07.CFG.
+      {"PIRAX7.CFG works on Pirax07.CFG", "PIRAX7.CFG", "", "7 ", "Pirax07.CFG"},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
