@@ -32,6 +32,9 @@ void Platform::InstallSignalHandlers() {
   sa.sa_flags = 0;  // no SA_RESTART: a poll() in progress returns at once
   sigaction(SIGHUP, &sa, nullptr);
   sigaction(SIGTERM, &sa, nullptr);
+  // Keys never raise SIGINT (the terminals are raw), so one sent from
+  // outside is a stop request like SIGTERM, and the terminal is restored.
+  sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 }
 

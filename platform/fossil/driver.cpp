@@ -24,7 +24,8 @@ constexpr int64_t kRefillMs = 1;       // the OS is asked for input at most this
 constexpr int64_t kFlushAgeMs = 1;     // a status call writes output buffered this long
 constexpr int64_t kDtrHangupMs = 500;  // DTR low this long hangs up, as a modem does
 constexpr size_t kReceiveBuffer = 4096;
-constexpr size_t kSmallestTransmitBuffer = 64;  // room for any filter's wire form of a byte
+constexpr size_t kSmallestTransmitBuffer = 64;
+constexpr int64_t kFinalDrainMs = 2000;  // how long the last output may wait for the caller  // room for any filter's wire form of a byte
 
 enum class PortState {
   kClosed,   // not initialised, could not be opened, or the driver has ended
@@ -405,6 +406,10 @@ bool FossilDriver::IsStdio(uint16_t port) const {
 void FossilDriver::Restore() {
   if (restored_) return;
   restored_ = true;
+  // The last output gets a short while only: a caller who has stopped
+  // reading must not keep the door from ending (a board sends SIGKILL a few
+  // seconds after SIGTERM).
+  tuning_.transmitTimeoutMs = std::min<int64_t>(tuning_.transmitTimeoutMs, kFinalDrainMs);
   for (Port& p : ports_) {
     if (p.state == PortState::kOpen && !p.stuck) Drain(p, p.out.size());
     if (p.link) p.link->Restore();
