@@ -1,0 +1,321 @@
+// The built door on a board with several lines, run as the board runs it:
+// one directory per node (its drop file and node configuration), the board's
+// system directory in RA, callers on socketpairs. Who is online, messages to
+// one line, to all and fetched, and many copies of the door sharing one
+// line's message file at once.
+#include <gtest/gtest.h>
+#include <poll.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <regex>
+
+#include "tests/multinode/board_files.h"
+#include "tests/support/board.h"
+#include "tests/support/door_process.h"
+
+namespace multinode_test {
+namespace {
+
+using testing_support::DoorProcess;
+
+const std::string kMenuPrompt = "Make a Choice Now :";
+
+class MultiNodeE2E : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::filesystem::create_directories(board / "RA");
+    std::filesystem::create_directories(board / "TXTFILES");
+  }
+  // NODEnn/ with the caller's drop file and the node's configuration.
+  std::string Node(int node, const std::string& first, const std::string& last) {
+    char dir[16];
+    std::snprintf(dir, sizeof dir, "NODE%02d", node);
+    testing_support::DropFile drop;
+    drop.first = first;
+    drop.last = last;
+    drop.minutes = "600";
+    common::NodeConfig cfg = testing_support::TestNodeConfig();
+    cfg.Node = static_cast<int16_t>(node);
+    cfg.MultiNodeSystem = 1;
+    cfg.DorinfoPath = std::string("C:\\") + dir;
+    board.Write(std::string(dir) + "/DORINFO1.DEF", drop.Text());
+    board.Write(std::string(dir) + "/PIRAX01.CFG", testing_support::EncodeConfig(cfg));
+    return dir;
+  }
+  // The door for a node; fast: under faketime at sixty times, so its waits
+  // after each message take no real time.
+  std::unique_ptr<DoorProcess> Start(const std::string& nodeDir, bool fast = false) {
+    std::map<std::string, std::string> e = {{"DOS_CONSOLE", "none"}, {"DOS_DRIVE_C", board.path()},
+                                            {"KX_DEBUG", "\x01unset"}, {"RA", "C:\\RA"},
+                                            {"QUICK", "\x01unset"}, {"RASEM", "\x01unset"},
+                                            {"OUTBUFF", "\x01unset"}};
+    for (auto& [k, v] : env) e[k] = v;
+    std::vector<std::string> wrapper;
+    if (fast && std::filesystem::exists("/usr/bin/faketime")) wrapper = {"faketime", "-f", "+0 x60"};
+    return std::make_unique<DoorProcess>(PIRAX_BIN, board / nodeDir, std::vector<std::string>{}, e,
+                                         DoorProcess::Link::Socket, wrapper);
+  }
+  // Starts a node's door and brings it to the main menu.
+  std::unique_ptr<DoorProcess> AtMenu(const std::string& nodeDir) {
+    auto d = Start(nodeDir);
+    EXPECT_TRUE(d->WaitFor("Continue :"));
+    d->Type("\r");
+    EXPECT_TRUE(d->WaitFor(kMenuPrompt));
+    return d;
+  }
+  // Types keys and waits for text to arrive after what had arrived before.
+  static bool Then(DoorProcess& d, std::string_view keys, std::string_view text) {
+    size_t from = d.received.size();
+    d.Type(keys);
+    return d.WaitFor(text, 10000, from);
+  }
+
+  testing_support::TempDir board;
+  std::map<std::string, std::string> env;
+};
+
+// 208 bytes are two 104-byte records, 134 two 67-byte ones; the rows come out
+// byte for byte (marks, speeds 0 and 300, a door activity from Kestrix.Use).
+TEST_F(MultiNodeE2E, ListingInEitherLayout) {
+  std::string node = Node(1, "JOHN", "SMITH");
+  for (bool newLayout : {true, false}) {
+    SCOPED_TRACE(newLayout ? "208 bytes" : "134 bytes");
+    board.Write("RA/USERON.BBS", Useron(newLayout, {{"John Smith", 300, "Toronto", 0, 0},
+                                                    {"Mary Jones", 0, "Ottawa", 1, 3}}));
+    ASSERT_EQ(std::filesystem::file_size(board / "RA/USERON.BBS"), newLayout ? 208u : 134u);
+    board.Write("RA/Kestrix.Use", Kestrix({"", "In Trade Wars"}));
+    board.Write(newLayout ? "RA/node2.ra" : "RA/node02.ra", "x");
+    auto d = AtMenu(node);
+    ASSERT_TRUE(Then(*d, "4", "Able To Receive Msgs"));
+    std::string rows = kC11 + "John Smith         " + kC14 + "+" + kC15 + "  1" + "     " + "300    " + "   " +
+                       "Browsing       " + " " + kC14 + "Toronto           \r\n" +  //
+                       kC11 + "Mary Jones         " + kC14 + "*" + kC15 + "  2" + "     " + "0      " + "   " +
+                       "In Trade Wars  " + " " + kC14 + "Ottawa            \r\n" +  //
+                       kC2 + std::string(79, '\xC4') + "\r\n";
+    EXPECT_NE(d->received.find("Location\r\n" + kC2 + std::string(79, '\xC4') + "\r\n" + rows), std::string::npos);
+    ASSERT_TRUE(Then(*d, "\r", kMenuPrompt));
+    d->Type("Q");
+    EXPECT_EQ(d->Wait(), 0);
+    std::filesystem::remove(board / (newLayout ? "RA/node2.ra" : "RA/node02.ra"));
+  }
+}
+
+// A message to line 3 lands in node03.ra beside USERON.BBS (67-byte layout)
+// or in the semaphore directory's node3.ra (104-byte layout, RASEM set).
+TEST_F(MultiNodeE2E, MessageToLineThree) {
+  std::string node = Node(1, "JOHN", "SMITH");
+  std::filesystem::create_directories(board / "SEM");
+  env["RASEM"] = "C:\\SEM";
+  for (bool newLayout : {false, true}) {
+    SCOPED_TRACE(newLayout ? "104" : "67");
+    board.Write("RA/USERON.BBS", Useron(newLayout, {{"John Smith"}, {""}, {"Cy Dee"}}));
+    auto d = AtMenu(node);
+    ASSERT_TRUE(Then(*d, "5", "for all) : "));
+    ASSERT_TRUE(Then(*d, "3\rSee you at the meeting\r\r", "Sent\r\n"));
+    ASSERT_TRUE(Then(*d, "\r", kMenuPrompt));
+    d->Type("Q");
+    EXPECT_EQ(d->Wait(), 0);
+    std::string file = newLayout ? "SEM/node3.ra" : "RA/node03.ra";
+    std::regex message(
+        "\x07 <<< On-Line Message >>>  \r\nFrom John Smith using  PIRAX  V4\\.00  at \\d\\d:\\d\\d:\\d\\d\r\n"
+        " \r\n\"See you at the meeting\"\r\n \r\nHit RETURN to continue \x01\r\n");
+    EXPECT_TRUE(std::regex_match(board.Read(file), message)) << board.Read(file);
+    EXPECT_FALSE(board.Exists(newLayout ? "RA/node3.ra" : "SEM/node03.ra"));
+    std::filesystem::remove(board / file);
+  }
+}
+
+// A broadcast skips the sender's own line, however its name is written there.
+TEST_F(MultiNodeE2E, BroadcastSkipsTheSendersLine) {
+  std::string node = Node(2, "JOHN", "SMITH");
+  board.Write("RA/USERON.BBS", Useron(false, {{"Ann Bee"}, {"jOHN smITH"}, {"Cy Dee"}}));
+  auto d = AtMenu(node);
+  ASSERT_TRUE(Then(*d, "5", "for all) : "));
+  ASSERT_TRUE(Then(*d, "A\rMeeting at eight\r\r", "[S]end or [A]bort => "));
+  ASSERT_TRUE(Then(*d, "S", "Cy Dee On Node 03\r\n"));
+  ASSERT_TRUE(Then(*d, "\r", kMenuPrompt));
+  d->Type("Q");
+  EXPECT_EQ(d->Wait(), 0);
+  EXPECT_TRUE(board.Exists("RA/node01.ra"));
+  EXPECT_FALSE(board.Exists("RA/node02.ra"));
+  EXPECT_TRUE(board.Exists("RA/node03.ra"));
+  EXPECT_NE(d->received.find("Ann Bee On Node 01\r\n"), std::string::npos);
+  EXPECT_EQ(d->received.find("On Node 02"), std::string::npos);
+}
+
+// The caller is on lines 2 and 5, line 1 is free: the node's own file is
+// line 5's. Two messages waiting there are shown together and deleted
+// together; line 2's file is not touched.
+TEST_F(MultiNodeE2E, FetchOwnLinesMessages) {
+  std::string node = Node(1, "JOHN", "SMITH");
+  board.Write("RA/USERON.BBS", Useron(false, {{""}, {"John Smith"}, {"Ann Bee"}, {""}, {"JOHN SMITH"}}));
+  auto message = [](const std::string& text) {
+    return "\x07 <<< On-Line Message >>>  \r\nFrom Ann Bee using PIRAX at 10:00:00\r\n \r\n\"" + text +
+           "\"\r\n \r\nHit RETURN to continue \x01\r\n";
+  };
+  board.Write("RA/node05.ra", message("first") + message("second"));
+  board.Write("RA/node02.ra", message("not mine"));
+  auto d = AtMenu(node);
+  ASSERT_TRUE(Then(*d, "6", "\"first\"\r\n"));
+  ASSERT_TRUE(Then(*d, "\r", "\"second\"\r\n"));  // each message waits for Enter
+  ASSERT_TRUE(Then(*d, "\r\r", kMenuPrompt));
+  d->Type("Q");
+  EXPECT_EQ(d->Wait(), 0);
+  EXPECT_LT(d->received.find("\"first\""), d->received.find("\"second\""));
+  EXPECT_EQ(d->received.find("not mine"), std::string::npos);
+  EXPECT_FALSE(board.Exists("RA/node05.ra"));
+  EXPECT_TRUE(board.Exists("RA/node02.ra"));
+  for (const auto& name : std::filesystem::directory_iterator(board / "RA"))
+    EXPECT_EQ(name.path().filename().string().rfind(".pirax-", 0), std::string::npos) << name.path();
+}
+
+// Without RA and QUICK the door warns the sysop and goes on as a single
+// node: no multi-node choices, and choice 4 says so.
+TEST_F(MultiNodeE2E, NoBoardDirectoryMeansSingleNode) {
+  std::string node = Node(1, "JOHN", "SMITH");
+  env["RA"] = "\x01unset";
+  board.Write("RA/USERON.BBS", Useron(false, {{"John Smith"}}));
+  auto d = AtMenu(node);
+  EXPECT_EQ(d->received.find("Who is Online."), std::string::npos);
+  ASSERT_TRUE(Then(*d, "4", "Option Not Available for Single Node System."));
+  ASSERT_TRUE(Then(*d, "\r", kMenuPrompt));
+  d->Type("Q");
+  EXPECT_EQ(d->Wait(), 0);
+  EXPECT_EQ(d->received.find("Callers On-Line"), std::string::npos);
+}
+
+// Sixteen copies of the door send fifty messages each to line 1 through the
+// menu, while line 1's caller fetches again and again. Afterwards every one
+// of the 800 has been shown exactly once or still waits, each whole.
+TEST_F(MultiNodeE2E, SixteenSendersAndAFetcher) {
+  constexpr int kSenders = 16, kEach = 50;
+  std::vector<Line> lines = {{"Fetcher Caller", 2400, "Here"}};
+  for (int s = 1; s <= kSenders; ++s) lines.push_back({"Sender " + std::to_string(100 + s).substr(1), 2400, "There"});
+  board.Write("RA/USERON.BBS", Useron(false, lines));
+  auto text = [](int s, int m) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "S%02d-M%02d the quick brown fox %02d%02d", s, m, s, m);
+    return std::string(buf);
+  };
+
+  std::unique_ptr<DoorProcess> fetcher = Start(Node(1, "FETCHER", "CALLER"), true);
+  struct Sender {
+    std::unique_ptr<DoorProcess> door;
+    size_t from = 0;
+    int sent = 0;         // messages begun
+    bool atPrompt = false;  // choice 5 typed, waiting for the line prompt
+    bool quit = false;
+  };
+  std::vector<Sender> senders(kSenders);
+  for (int s = 0; s < kSenders; ++s) {
+    senders[s].door = Start(Node(s + 2, "SENDER", std::to_string(101 + s).substr(1)), true);
+    senders[s].door->Type("\r");  // the banner's Enter
+  }
+  fetcher->Type("\r");
+
+  // A sender types its menu choice alone: a key typed behind it would be
+  // taken by the choice's echo, which still stops for hot keys.
+  const std::string linePrompt = "for all) : ";
+  size_t fetchFrom = 0;
+  bool atMenu = false, fetching = false;  // fetching: choice 6 typed, the menu not yet back
+  bool lastFetch = false;                 // begun after every sender had ended
+  int fetches = 0;
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+  for (;;) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the doors did not finish";
+    std::vector<pollfd> fds;
+    for (auto& s : senders)
+      if (s.door->fd() >= 0) fds.push_back({s.door->fd(), POLLIN, 0});
+    fds.push_back({fetcher->fd(), POLLIN, 0});
+    ::poll(fds.data(), fds.size(), 2);
+
+    bool sendersDone = true;
+    for (int i = 0; i < kSenders; ++i) {
+      Sender& s = senders[i];
+      s.door->Pump(0);
+      if (s.quit) {
+        sendersDone = sendersDone && !s.door->Alive();
+        continue;
+      }
+      sendersDone = false;
+      const std::string& wanted = s.atPrompt ? linePrompt : kMenuPrompt;
+      size_t at = s.door->received.find(wanted, s.from);
+      if (at == std::string::npos) continue;
+      s.from = at + wanted.size();
+      if (s.atPrompt) {
+        // The line, the message's one line, the empty line that ends it, and
+        // the Enter of the prompt after "Sent".
+        s.door->Type("1\r" + text(i + 1, s.sent) + "\r\r\r");
+        s.atPrompt = false;
+      } else if (s.sent == kEach) {
+        s.door->Type("Q");
+        s.quit = true;
+      } else {
+        ++s.sent;
+        s.door->Type("5");
+        s.atPrompt = true;
+      }
+    }
+
+    fetcher->Pump(0);
+    size_t at = fetcher->received.find(kMenuPrompt, fetchFrom);
+    if (at != std::string::npos) {
+      fetchFrom = at + kMenuPrompt.size();
+      if (fetching && lastFetch) break;  // a whole fetch after every sender ended
+      fetching = false;
+      atMenu = true;
+    } else if (fetching) {
+      fetcher->Type("\r\r\r\r");  // every Enter the messages and their pages wait for
+    }
+    // At the menu: fetch when something waits, and once more after the senders end.
+    if (atMenu && (sendersDone || board.Exists("RA/node01.ra"))) {
+      lastFetch = sendersDone;
+      fetcher->Type("6");
+      atMenu = false;
+      fetching = true;
+      ++fetches;
+    }
+  }
+  fetcher->Type("Q");
+  EXPECT_EQ(fetcher->Wait(), 0);
+  for (auto& s : senders) {
+    EXPECT_EQ(s.door->Wait(), 0);
+    size_t sentCount = 0;
+    for (size_t i = s.door->received.find("Sent\r\n"); i != std::string::npos; i = s.door->received.find("Sent\r\n", i + 1))
+      ++sentCount;
+    EXPECT_EQ(sentCount, static_cast<size_t>(kEach));
+  }
+
+  // What the fetcher was shown, without colours and paging prompts, and what still waits.
+  std::string shown = std::regex_replace(fetcher->received, std::regex("\x1b\\[[0-9;]*m|---PAUSED---|\x08 \x08"), "");
+  std::string waiting = board.Exists("RA/node01.ra") ? board.Read("RA/node01.ra") : "";
+  std::regex whole(
+      "\x07 <<< On-Line Message >>>  \r\nFrom Sender (\\d\\d) using  PIRAX  V4\\.00  at \\d\\d:\\d\\d:\\d\\d\r\n"
+      " \r\n\"S(\\d\\d)-M(\\d\\d) the quick brown fox (\\d\\d)(\\d\\d)\"\r\n \r\nHit RETURN to continue \x01?\r\n");
+  std::map<std::pair<int, int>, int> seen;
+  size_t headings = 0;
+  for (const std::string* part : {&shown, &waiting}) {
+    for (auto it = std::sregex_iterator(part->begin(), part->end(), whole); it != std::sregex_iterator(); ++it) {
+      const std::smatch& m = *it;
+      int s = std::stoi(m[2]), n = std::stoi(m[3]);
+      EXPECT_EQ(std::stoi(m[1]), s);  // Sender nn sent Snn
+      EXPECT_EQ(std::stoi(m[4]), s);
+      EXPECT_EQ(std::stoi(m[5]), n);
+      ++seen[{s, n}];
+    }
+    for (size_t i = part->find("<<< On-Line Message >>>"); i != std::string::npos;
+         i = part->find("<<< On-Line Message >>>", i + 1))
+      ++headings;
+  }
+  EXPECT_EQ(headings, static_cast<size_t>(kSenders * kEach)) << "a message torn or shown twice";
+  for (int s = 1; s <= kSenders; ++s)
+    for (int n = 1; n <= kEach; ++n) EXPECT_EQ(seen[std::make_pair(s, n)], 1) << text(s, n);
+  for (const auto& name : std::filesystem::directory_iterator(board / "RA"))
+    EXPECT_EQ(name.path().filename().string().rfind(".pirax-", 0), std::string::npos) << name.path();
+  EXPECT_GT(fetches, 2);
+}
+
+}  // namespace
+}  // namespace multinode_test
