@@ -292,6 +292,7 @@ uint16_t FossilDriver::Init(uint8_t function, uint16_t port) {
   p->state = PortState::kOpen;
   p->readDue = true;
   Say(*p, "link open");
+  for (size_t i = 0; i < p->filters.size(); ++i) QueueReply(*p, Outbound(*p, p->filters[i]->Greeting(), i + 1));
   return kInitAnswer;
 }
 

@@ -9,13 +9,14 @@ using FilterFactory = std::unique_ptr<LinkFilter> (*)();
 
 struct OptionRow {
   std::string_view word;
-  FilterFactory make;  // null: known, but the filter is not built yet
+  FilterFactory make;
 };
 
-// Outbound order: a door byte is translated to UTF-8 before telnet escapes it.
+// Outbound order: a door byte is translated to UTF-8 before telnet escapes
+// it; inbound, telnet (nearest the wire) goes first.
 constexpr OptionRow kOptions[] = {
-    {"utf8", nullptr},
-    {"telnet", nullptr},
+    {"utf8", MakeUtf8Filter},
+    {"telnet", MakeTelnetFilter},
 };
 
 }  // namespace
@@ -28,8 +29,8 @@ Filters MakeFilters(const std::set<std::string>& options, std::string_view where
   Filters filters;
   for (const OptionRow& row : kOptions) {
     if (!options.count(std::string(row.word))) continue;
-    if (row.make) filters.push_back(row.make());
-    else say("option \"" + std::string(row.word) + "\" is not available yet; bytes pass unchanged");
+    filters.push_back(row.make());
+    say("option \"" + std::string(row.word) + "\" on");
   }
   for (const std::string& word : options) {
     bool known = false;

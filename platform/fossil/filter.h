@@ -24,13 +24,20 @@ class LinkFilter {
   virtual void Outbound(std::string_view bytes, std::string& wire) = 0;
   // The most wire bytes one door byte can become.
   virtual size_t MaxExpansion() const = 0;
+  // What the filter says to the far end when the link opens (telnet's
+  // option offers); sent before anything the door sends.
+  virtual std::string Greeting() { return {}; }
 };
 
 using Filters = std::vector<std::unique_ptr<LinkFilter>>;
 
-// The filters the options ask for. Words that name no filter, or one not
-// built yet, are reported to debug (prefixed with where) and ignored.
+// The filters the options ask for. Words that name no filter are reported
+// to debug (prefixed with where) and ignored.
 Filters MakeFilters(const std::set<std::string>& options, std::string_view where,
                     const DebugSink& debug);
+
+// One maker per filter, each in its own file.
+std::unique_ptr<LinkFilter> MakeTelnetFilter();
+std::unique_ptr<LinkFilter> MakeUtf8Filter();
 
 }  // namespace fossil

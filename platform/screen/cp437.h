@@ -1,17 +1,14 @@
-// Code page 437 and Unicode.
+// Code page 437 and Unicode, as the screen's code names them; the table
+// itself is the charset library's, shared with the serial driver.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <string_view>
+#include "platform/charset/cp437.h"
 
 namespace screen {
 
-char32_t Cp437ToUnicode(uint8_t ch);
-// The CP437 byte for a code point, or -1 when it has none.
-int UnicodeToCp437(char32_t cp);
-std::string Cp437ToUtf8(std::string_view bytes);
-// Appends cp as UTF-8 (a code point that has no encoding becomes U+FFFD).
-void AppendUtf8(std::string& out, char32_t cp);
+using charset::AppendUtf8;
+using charset::Cp437ToUnicode;
+using charset::Cp437ToUtf8;
+using charset::UnicodeToCp437;
 
 }  // namespace screen

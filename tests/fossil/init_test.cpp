@@ -74,15 +74,14 @@ TEST(Init, PortsAndFunctionsOutsideTheTableAnswerZero) {
 
 TEST(Init, OpensOnceAndReportsOptionWords) {
   fossil_test::SocketPair sp;
-  Harness h(Harness::Com1(Harness::FdValue(sp.door.get()) + ",telnet,Bogus"));
+  Harness h(Harness::Com1(Harness::FdValue(sp.door.get()) + ",Bogus"));
   EXPECT_EQ(h.Init(), kInitAnswer);
   EXPECT_EQ(h.d().Init(fossil::kFnInit, 0), kInitAnswer);
   int opened = 0;
   for (const auto& line : h.debug) opened += line.find("link open") != std::string::npos;
   EXPECT_EQ(opened, 1) << h.DebugText();
   EXPECT_TRUE(h.DebugHas("unknown option \"bogus\"")) << h.DebugText();
-  EXPECT_TRUE(h.DebugHas("\"telnet\" is not available")) << h.DebugText();
-  // Until the filters exist every byte passes as it is.
+  // A word that names no filter changes no byte.
   h.Send("\xff\x00\r"s);
   h.d().Flush(0);
   EXPECT_EQ(fossil_test::ReadFrom(sp.caller.get(), 3).bytes, "\xff\x00\r"s);

@@ -1,11 +1,11 @@
 // Code page 437, the PC's character set, as Unicode: the full IBM glyph
 // table, the control range 01h-1Fh and 7Fh included, because the PC screen
 // shows those bytes as pictures (a smiley, card suits, arrows, a house).
-#include "platform/screen/cp437.h"
+#include "platform/charset/cp437.h"
 
 #include <array>
 
-namespace screen {
+namespace charset {
 
 namespace {
 
@@ -105,4 +105,4 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
-}  // namespace screen
+}  // namespace charset

@@ -1,0 +1,29 @@
+// UTF-8 decoding for bytes that arrive in pieces: a character split across
+// two reads is completed by the second. Malformed input (a stray
+// continuation byte, an overlong form, a surrogate, a lead byte cut short)
+// becomes U+FFFD, one for each maximal broken part, as Unicode recommends.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace charset {
+
+constexpr char32_t kReplacement = 0xFFFD;
+
+class Utf8Decoder {
+ public:
+  // Appends the code points the bytes complete; an unfinished character
+  // waits for the next call.
+  void Decode(std::string_view bytes, std::u32string& out);
+  // A character has been started and not finished.
+  bool Pending() const { return need_ > 0; }
+
+ private:
+  char32_t cp_ = 0;
+  int need_ = 0;          // continuation bytes still to come
+  uint8_t lo_ = 0x80, hi_ = 0xBF;  // the range the next one must fall in
+};
+
+}  // namespace charset
