@@ -146,10 +146,9 @@ bool Display::ShowLine(const std::string& line) {
     size_t end = p;
     while (end <= last && !IsCode(static_cast<uint8_t>(line[end]))) ++end;
     if (end > p) {
-      std::string out = line.substr(p, end - p);
+      if (!Emit(std::string_view(line).substr(p, end - p))) return false;
       p = end;
-      if (p > last) out += "\r\n";
-      if (!Emit(out)) return false;
+      if (p > last && !Emit("\r\n")) return false;
       continue;
     }
     std::string out = Act(line, p);
@@ -253,8 +252,7 @@ void Display::Remote(std::string_view bytes) {
     for (int tries = 0; tries < 100000 && !(d.Status(s.ComPort) & fossil::kStatusRoom); ++tries) {
     }
   }
-  for (unsigned char c : bytes)
-    if (d.Transmit(s.ComPort, c) & fossil::kTransmitFailed) dos::Halt(7);
+  if (d.TransmitBlock(s.ComPort, bytes) & fossil::kTransmitFailed) dos::Halt(7);
 }
 
 void Display::Track(uint8_t c) {
