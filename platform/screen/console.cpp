@@ -59,8 +59,8 @@ enum class Kind { Stdio, Tty, Device };
 
 class TerminalConsole final : public Console {
  public:
-  TerminalConsole(Kind kind, std::string path, std::string term)
-      : kind_(kind), path_(std::move(path)), envTerm_(std::move(term)) {}
+  TerminalConsole(Kind kind, std::string path, std::string term, bool utf8)
+      : kind_(kind), path_(std::move(path)), envTerm_(std::move(term)), utf8_(utf8) {}
   ~TerminalConsole() override {
     Restore();
     CloseFds();
@@ -85,6 +85,7 @@ class TerminalConsole final : public Console {
   int InputFd() const override { return attached_ && !done_ ? inFd_ : -1; }
   bool Attached() const override { return attached_ && !done_; }
   std::string Term() const override { return ti_ ? ti_->Name() : envTerm_; }
+  bool Utf8() const override { return utf8_; }
 
   void Close(TextScreen& s) override {
     if (done_) return;
@@ -125,7 +126,7 @@ class TerminalConsole final : public Console {
       done_ = true;
       return false;
     }
-    renderer_ = std::make_unique<Renderer>(*ti_);
+    renderer_ = std::make_unique<Renderer>(*ti_, utf8_ ? Glyphs::kUtf8 : Glyphs::kCp437);
     if (!renderer_->Usable()) {
       CloseFds();
       done_ = true;
@@ -240,6 +241,7 @@ class TerminalConsole final : public Console {
 
   Kind kind_;
   std::string path_, envTerm_;
+  bool utf8_;
   bool allowCalled_ = false, allowed_ = false;
   bool attached_ = false, done_ = false, restored_ = false;
   int outFd_ = -1, inFd_ = -1, modesFd_ = -1;
@@ -259,14 +261,30 @@ class TerminalConsole final : public Console {
 
 std::unique_ptr<Console> MakeNullConsole() { return std::make_unique<NullConsole>(); }
 
+bool Utf8Locale(const dos::Environment& env) {
+  // POSIX order: the first of these that is set and not empty is the locale.
+  std::string locale;
+  for (const char* var : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    locale = env.Value(var);
+    if (!locale.empty()) break;
+  }
+  if (locale.empty()) return true;
+  // language_TERRITORY.codeset@modifier
+  size_t dot = locale.find('.');
+  if (dot == std::string::npos) return false;  // "C", "POSIX", "en_US": not UTF-8
+  std::string codeset = locale.substr(dot + 1, locale.find('@', dot) - dot - 1);
+  return strcasecmp(codeset.c_str(), "UTF-8") == 0 || strcasecmp(codeset.c_str(), "utf8") == 0;
+}
+
 std::unique_ptr<Console> MakeConsole(const dos::Environment& env) {
   std::string which = env.Value("DOS_CONSOLE");
   std::string term = env.Value("TERM");
+  bool utf8 = Utf8Locale(env);
   if (which.empty()) which = ::isatty(STDOUT_FILENO) ? "stdio" : "none";
   if (strcasecmp(which.c_str(), "none") == 0) return MakeNullConsole();
-  if (strcasecmp(which.c_str(), "stdio") == 0) return std::make_unique<TerminalConsole>(Kind::Stdio, "", term);
-  if (strcasecmp(which.c_str(), "tty") == 0) return std::make_unique<TerminalConsole>(Kind::Tty, "", term);
-  return std::make_unique<TerminalConsole>(Kind::Device, which, term);
+  if (strcasecmp(which.c_str(), "stdio") == 0) return std::make_unique<TerminalConsole>(Kind::Stdio, "", term, utf8);
+  if (strcasecmp(which.c_str(), "tty") == 0) return std::make_unique<TerminalConsole>(Kind::Tty, "", term, utf8);
+  return std::make_unique<TerminalConsole>(Kind::Device, which, term, utf8);
 }
 
 }  // namespace screen

@@ -4,6 +4,9 @@
 //   stdio  the process's own terminal    tty  /dev/tty
 //   a device path (another terminal)     none no terminal
 // Default: stdio when standard output is a terminal, else none.
+// Glyphs go out as UTF-8 when the locale (LC_ALL, else LC_CTYPE, else LANG)
+// names the UTF-8 codeset, or names nothing at all; as CP437 bytes for
+// "C", "POSIX" or any other codeset.
 // The terminal is attached at the first Render after AllowAttach(), so a
 // door whose caller turns out to be on standard input/output never draws on
 // it. Draws on the normal screen; at Close what it showed stays, cursor below.
@@ -33,6 +36,8 @@ class Console {
   virtual bool Attached() const = 0;
   // TERM of the console's terminal (for the key decoder).
   virtual std::string Term() const = 0;
+  // The terminal speaks UTF-8 (else CP437 bytes), both ways.
+  virtual bool Utf8() const { return true; }
   // Draws a last frame, restores the terminal, leaves the cursor below.
   virtual void Close(TextScreen& screen) = 0;
   // Restore only, safe from a signal path and when called twice.
@@ -42,6 +47,10 @@ class Console {
   // Bells the writer counted since the last call (the console sounds them).
   static int TakeBells(TextScreen& screen);
 };
+
+// Whether the locale in env has the UTF-8 codeset; no locale at all counts
+// as UTF-8, which every terminal of today speaks.
+bool Utf8Locale(const dos::Environment& env);
 
 // The console DOS_CONSOLE asks for (a null console for none).
 std::unique_ptr<Console> MakeConsole(const dos::Environment& env);

@@ -118,7 +118,7 @@ struct KeyDecoder::Impl {
   std::vector<std::pair<std::string, Key>> strings;  // the terminal's own key strings
 };
 
-KeyDecoder::KeyDecoder(std::string_view term) : impl_(std::make_shared<Impl>()) {
+KeyDecoder::KeyDecoder(std::string_view term, bool utf8) : utf8_(utf8), impl_(std::make_shared<Impl>()) {
   if (term.empty()) return;
   std::unique_ptr<Terminfo> ti = Terminfo::Load(std::string(term), -1);
   if (!ti) return;
@@ -184,6 +184,10 @@ size_t KeyDecoder::DecodeOne(std::string_view p, bool flush) {
   bool afterCr = lastCr_;
   lastCr_ = false;
   if (b == kEsc) return DecodeEscape(p, flush);
+  if (b >= 0x80 && !utf8_) {
+    Emit(b);  // a CP437 terminal sends the byte itself
+    return 1;
+  }
   if (b >= 0x80) return DecodeUtf8(p, flush);
   switch (b) {
     case '\r': lastCr_ = true; Emit(13); break;

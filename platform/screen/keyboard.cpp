@@ -34,7 +34,7 @@ class ConsoleKeyboard final : public Keyboard {
  private:
   void Pump() {
     int fd = PollFd();
-    if (fd >= 0 && !decoder_) decoder_ = std::make_unique<KeyDecoder>(console_.Term());
+    if (fd >= 0 && !decoder_) decoder_ = std::make_unique<KeyDecoder>(console_.Term(), console_.Utf8());
     if (!decoder_) return;
     for (int i = 0; fd >= 0 && i < kMaxReadsPerLook; ++i) {
       pollfd p{fd, POLLIN, 0};

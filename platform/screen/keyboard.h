@@ -28,7 +28,8 @@ enum Scan : uint8_t {
 // Esc time-out is decided by the caller's clock through Feed's `now`.
 class KeyDecoder {
  public:
-  explicit KeyDecoder(std::string_view term = "");  // TERM, for terminfo strings
+  // TERM, for terminfo strings; utf8 false: bytes from 80h up are CP437 keys.
+  explicit KeyDecoder(std::string_view term = "", bool utf8 = true);
   // Adds bytes read at time now (ms).
   void Feed(std::string_view bytes, int64_t now);
   // Settles a pending lone Esc once it is older than the time-out.
@@ -50,6 +51,7 @@ class KeyDecoder {
   size_t DecodeUtf8(std::string_view p, bool flush);
   void Emit(uint8_t byte);
   void EmitScan(uint8_t scan);
+  bool utf8_ = true;
   bool skipping_ = false;  // inside an overlong CSI: dropped up to its final byte
   bool lastCr_ = false;    // a LF right after a CR is the same Enter
   std::string pending_;

@@ -9,6 +9,11 @@
 namespace screen {
 
 namespace {
+// A CP437 terminal still acts on control bytes, so their pictures (a smiley,
+// the card suits, arrows) are drawn as the nearest ASCII; 7Fh, the house, too.
+constexpr char kControlStandIns[33] = " oo****..oo*****><|!**_|^v><L-^v";
+constexpr char kHouseStandIn = '^';
+
 // A row counts as used when it shows something: a glyph, or a coloured blank.
 bool RowUsed(const TextScreen& s, int row) {
   for (int col = 1; col <= kCols; ++col) {
@@ -20,7 +25,7 @@ bool RowUsed(const TextScreen& s, int row) {
 }
 }  // namespace
 
-Renderer::Renderer(const Terminfo& ti) : ti_(ti), shadow_(kCols * kRows, kUnknown) {
+Renderer::Renderer(const Terminfo& ti, Glyphs glyphs) : ti_(ti), shadow_(kCols * kRows, kUnknown) {
   hasCup_ = !ti.Str("cup").empty();
   clear_ = ti.Str("clear");
   civis_ = ti.Str("civis");
@@ -34,6 +39,11 @@ Renderer::Renderer(const Terminfo& ti) : ti_(ti), shadow_(kCols * kRows, kUnknow
   reset_ = sgr0_ + ti.Str("op") + cnorm_;
   for (int a = 0; a < 256; ++a) attrBytes_[a] = AttrBytes(static_cast<uint8_t>(a));
   for (int ch = 0; ch < 256; ++ch) {
+    if (glyphs == Glyphs::kCp437) {
+      char raw = ch < 0x20 ? kControlStandIns[ch] : ch == 0x7F ? kHouseStandIn : static_cast<char>(ch);
+      glyphs_[ch] = std::string(1, raw);
+      continue;
+    }
     // NUL shows blank on the PC; the terminal would take it as nothing.
     char32_t cp = ch == 0 ? U' ' : Cp437ToUnicode(static_cast<uint8_t>(ch));
     AppendUtf8(glyphs_[ch], cp);

@@ -1,5 +1,6 @@
 // Turns the text screen into the bytes that show it on one terminal: CP437
-// as UTF-8, attributes as the terminal's colours, only cells that differ
+// as UTF-8 (or as the bytes themselves on a terminal whose locale is not
+// UTF-8), attributes as the terminal's colours, only cells that differ
 // from the last frame sent (a shadow copy), the cursor where the model has it.
 // Pure: it writes into a string; the console decides when and where it goes.
 #pragma once
@@ -14,9 +15,13 @@
 
 namespace screen {
 
+// How glyphs reach the terminal: as UTF-8, or as CP437 bytes for a
+// terminal that shows them itself (its locale's codeset is not UTF-8).
+enum class Glyphs { kUtf8, kCp437 };
+
 class Renderer {
  public:
-  explicit Renderer(const Terminfo& ti);
+  explicit Renderer(const Terminfo& ti, Glyphs glyphs = Glyphs::kUtf8);
 
   // The terminal's size; a change forgets what it shows. 0 keeps 80 x 25.
   void SetSize(int cols, int rows);
