@@ -37,12 +37,9 @@ class Driver {
   // Function 01h: queue one character; gives AH (kTransmitFailed when flow
   // control held the link back for 30 s).
   virtual uint8_t Transmit(uint16_t port, uint8_t ch) = 0;
-  // Function 01h for each byte of a block, stopping at the first failure;
-  // gives the AH of that transmit, or 0. A driver may queue the block whole.
-  virtual uint8_t TransmitBlock(uint16_t port, std::string_view bytes) {
-    for (unsigned char c : bytes)
-      if (uint8_t ah = Transmit(port, c); ah & kTransmitFailed) return ah;
-    return 0;
+  // The same block given as text (not virtual: it forwards to the one below).
+  uint8_t TransmitBlock(uint16_t port, std::string_view bytes) {
+    return TransmitBlock(port, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   }
   // A run of characters queued as that many function 01h calls would queue
   // them (the FOSSIL block write, 19h, but waiting for room as 01h does);
