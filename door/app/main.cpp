@@ -1,13 +1,45 @@
-// pirax: the door. Everything happens in RunDoor; main only builds the real
-// platform and passes the command line.
+// pirax: the door. Everything happens in RunDoor; main answers --help and
+// --version (before anything is built, so no file is touched), then builds
+// the real platform and passes the command line.
+#include <cstdio>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "door/app/door.h"
 #include "door/runtime/runtime.h"
 
+namespace {
+
+constexpr const char* kUsage =
+    "Usage: pirax [-C CONFIGFILE]\n"
+    "       pirax --help | --version\n"
+    "The PIRAX message door. A board starts it in the door's directory after\n"
+    "writing DORINFO1.DEF, with the caller on standard input/output or on the\n"
+    "link FOSSIL_COM1 names (stdio, fd:N, tcp:HOST:PORT, /dev/ttyS0; add ,telnet\n"
+    "for a raw telnet socket and ,utf8 for a UTF-8 terminal).\n"
+    "  -C CONFIGFILE  the node configuration (default Pirax01.cfg)\n"
+    "Exit codes: 0 quit, 1 carrier lost, 2 time used up, 3 inactive, 4 no\n"
+    "DORINFO1.DEF, 6 directory error, 7 output held back, 10 no access,\n"
+    "11 no node configuration, 99 logged off, others a run-time error\n"
+    "(see pira_ERR.LOG). More in pirax(1).\n";
+
+// "pirax 4.00" from the door's version text " V4.00 ".
+std::string VersionLine() {
+  std::string_view v = door::kDoorVersion;
+  while (!v.empty() && (v.front() == ' ' || v.front() == 'V')) v.remove_prefix(1);
+  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
+  return "pirax " + std::string(v) + "\n";
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  Platform::InstallSignalHandlers();
   std::vector<std::string> args(argv + 1, argv + argc);
+  // Only the first word: the door reads "-C name" there, and nothing after it.
+  if (!args.empty() && args[0] == "--help") return std::fputs(kUsage, stdout) < 0 ? 1 : 0;
+  if (!args.empty() && args[0] == "--version") return std::fputs(VersionLine().c_str(), stdout) < 0 ? 1 : 0;
+  Platform::InstallSignalHandlers();
   auto platform = MakeRealPlatform();
   return door::RunDoor(*platform, args);
 }

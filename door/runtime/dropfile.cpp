@@ -20,8 +20,13 @@ int16_t DropNumber(std::string_view text) {
   return static_cast<int16_t>(v);
 }
 
+// ENiGMA's DORINFO1.DEF repeats the first word of a name on both name
+// lines ("JBEAN", "JBEAN"): a last name exactly equal to the first is no
+// last name, so the caller is "Jbean" on the status line and in PIRAX.NO,
+// not "Jbean Jbean". Anything else is joined as read.
 std::string JoinName(const std::string& first, const std::string& last) {
-  return Cut(ProperName(last.empty() ? first : first + " " + last), 35);
+  bool repeated = last == first;
+  return Cut(ProperName(last.empty() || repeated ? first : first + " " + last), 35);
 }
 
 }  // namespace
