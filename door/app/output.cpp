@@ -114,6 +114,9 @@ void Door::WriteOutputLine(std::string_view mode, uint8_t back, uint8_t fore, ui
 void Door::CloseOutputFiles(std::string_view, std::string_view, int kinds) {
   if (!out_) return;
   std::shared_ptr<OutputFiles> files = std::move(out_);
+  // A create that failed is reported here when no write came between, and
+  // the files that were created are dropped, not renamed over the old ones.
+  if (files->createError != 0) dos::RunError(files->createError);
   for (Form f : {kAns, kAsc, kAvt}) {
     if (!Selected(kinds, f) || !files->state[f].open) continue;
     files->state[f].open = false;

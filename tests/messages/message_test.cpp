@@ -50,6 +50,22 @@ TEST_F(MessageTest, EntryAndReviewScreens) {
   EXPECT_NE(Out(".ASC").find("Re: Hi There\r\n\r\nhello\r\n\r\n"), std::string::npos);
 }
 
+TEST_F(MessageTest, ColoursOfTheEntryScreen) {
+  const std::string misc = "\x1b[0;1;32;40m", menu = "\x1b[0;0;37;40m", high = "\x1b[0;1;37;40m";
+  door->NodeConfig.AllowAlias = 1;
+  Type("Yal\rs\rhello\r\rN");
+  ASSERT_EQ(Post(), -1);
+  const std::string shade27(27, '\xb0'), shade25(25, '\xb0');
+  for (const std::string& piece : {
+           "\x1b[0;0;32;40mPost with an Alias in Pirax (Y/N) ?Y" + RubOuts(36),
+           "\r\n" + misc + "[1] 03-07-92 09:05:03\r\nBy: al\r\nTo: All\r\n",
+           "\xbb\r\n\xba" + menu + " " + shade27 + " " + high + "-=  PIRAX  V4.00  =- " + menu + shade25 + misc + " \xba\r\n",
+           high + "01:" + menu + "hello\r\n" + high + "02:" + menu + "\r\n",
+           "To: All\r\nRe: S\r\n\r\n" + menu + "1: hello\r\n2: \r\n" + high + " Do You want",
+       })
+    EXPECT_NE(Sent().find(piece), std::string::npos) << ::testing::PrintToString(piece);
+}
+
 TEST_F(MessageTest, AliasAndSubjectRules) {
   struct Case {
     const char* keys;

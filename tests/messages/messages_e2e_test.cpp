@@ -142,6 +142,41 @@ TEST_F(MessagesE2E, PostsAMessageThatTheNextCallerReads) {
   }
 }
 
+// .ASC and .ANS only, the header in the body's colour, no origin line, and
+// all 20 lines filled, so no empty line ends the message.
+TEST_F(MessagesE2E, TwentyLinesInTheHeaderColour) {
+  cfg.WriteAvatar = 0;
+  cfg.OriginLine = "";
+  Board();
+  common::DoorColors colours = common::DoorColors::DoorDefaults();
+  colours.BodyColor = colours.HeaderColor;
+  board.Write("Pirax.CLR", testing_support::EncodeColors(colours));
+  std::string body;
+  {
+    auto d = Start();
+    ASSERT_TRUE(Then(*d, "Press < Enter > to Continue :", "\r"));
+    ASSERT_TRUE(Then(*d, "Make a Choice Now :", "2"));
+    ASSERT_TRUE(Then(*d, "Post with an Alias in Pirax (Y/N) ?", "N"));
+    ASSERT_TRUE(Then(*d, "Re: ", "\r"));
+    for (int i = 1; i <= 20; ++i) {
+      const std::string n = (i < 10 ? "0" : "") + std::to_string(i);
+      const std::string line = "Line " + n + " of twenty, every one of them filled.";
+      body += line + "\r\n";
+      ASSERT_TRUE(Then(*d, n + ":", line + "\r"));
+    }
+    ASSERT_TRUE(Then(*d, "Do You want to SAVE this Message (Y/N) : ", "y"));
+    ASSERT_TRUE(Then(*d, "Make a Choice Now :", "Q"));
+    EXPECT_EQ(d->Wait(), 0);
+    EXPECT_EQ(d->received.find("21:"), std::string::npos);
+  }
+  const std::string text = "\r\n[1]  03-07-92 09:05:03\r\nBy: John Smith\r\nTo: All\r\n"
+                           "Re: Message posted using Pirax by Orvandel of Oxbrindle Software\r\n\r\n" + body;
+  const std::string press = "\r\nPress < Enter > to Continue :\x01\r\n";
+  EXPECT_EQ(Out(".ASC"), text + "\r\n" + press);
+  EXPECT_EQ(Out(".ANS"), "\x1b[0;1;36;40m" + text + "\x1b[0;1;35;40m\r\n\x1b[0;1;36;40m" + press);
+  EXPECT_FALSE(board.Exists("TXTFILES/PIRAX.AVT"));
+}
+
 TEST_F(MessagesE2E, ChoiceOneWithOnlyTheAvatarFile) {
   board.Write("TXTFILES/PIRAX.AVT", Expected(".AVT"));
   auto d = Start();

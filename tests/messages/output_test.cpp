@@ -206,6 +206,18 @@ TEST_F(OutputTest, FailedSaveKeepsThePreviousMessage) {
   }
 }
 
+TEST_F(OutputTest, FailedCreateIsReportedAtCloseWithoutWrites) {
+  Start(true);
+  board.Write("TXTFILES/PIRAX.ANS", "old message");
+  board.Write("TXTFILES/PIRAX.ASC", "old message");
+  faulty.FailFrom(FaultyFs::Op::Open, 1, EACCES, "PIRAX.ASC");
+  door->OpenOutputFiles("C:\\TXTFILES\\", "PIRAX", 4);
+  faulty.Clear();
+  EXPECT_EQ(EndCode([&] { door->CloseOutputFiles("C:\\TXTFILES\\", "PIRAX", 4); }), 5);
+  EXPECT_EQ(Out(".ANS"), "old message");
+  EXPECT_EQ(Names(), (std::vector<std::string>{"PIRAX.ANS", "PIRAX.ASC"}));
+}
+
 TEST_F(OutputTest, WriteWithoutOpenFilesIsFileNotOpen) {
   EXPECT_EQ(EndCode([&] { door->WriteOutputLine("CRLF", 0, 7, 0, 1, "x"); }), 103);
 }
