@@ -43,6 +43,11 @@ int CountParam(const std::vector<int>& p) { return std::max(1, p[0]); }
 int PosParam(const std::vector<int>& p, size_t i) { return i < p.size() ? std::max(1, p[i]) : 1; }
 }  // namespace
 
+// Bytes the stream acts on; every other byte is shown as its glyph.
+static bool IsControl(unsigned char c) {
+  return c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0D || c == kEsc;
+}
+
 void LocalStream::Write(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(bytes[i]);
@@ -77,6 +82,14 @@ void LocalStream::Write(std::string_view bytes) {
           continue;
         }
         break;  // a control or high byte breaks the sequence and is shown as usual
+    }
+    if (!IsControl(c)) {
+      // A run of printable bytes goes to the screen in one call.
+      size_t end = i + 1;
+      while (end < bytes.size() && !IsControl(static_cast<unsigned char>(bytes[end]))) ++end;
+      w_.PutRun(reinterpret_cast<const uint8_t*>(bytes.data()) + i, end - i);
+      i = end - 1;
+      continue;
     }
     switch (c) {
       case kEsc: state_ = State::Esc; break;

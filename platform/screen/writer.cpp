@@ -25,6 +25,23 @@ void ScreenWriter::PutChar(uint8_t ch) {
   Touch();
 }
 
+void ScreenWriter::PutRun(const uint8_t* bytes, size_t n) {
+  while (n > 0) {
+    size_t room = static_cast<size_t>(kCols - s_.cursorCol_ + 1);
+    size_t k = std::min(n, room);
+    Cell* row = &s_.cells_[TextScreen::Index(s_.cursorCol_, s_.cursorRow_)];
+    for (size_t i = 0; i < k; ++i) row[i] = Cell{bytes[i], s_.attr_};
+    s_.cursorCol_ += static_cast<int>(k);
+    bytes += k;
+    n -= k;
+    if (s_.cursorCol_ > kCols) {
+      s_.cursorCol_ = 1;
+      LineFeed();
+    }
+  }
+  Touch();
+}
+
 void ScreenWriter::CarriageReturn() {
   s_.cursorCol_ = 1;
   Touch();
@@ -98,9 +115,11 @@ void ScreenWriter::ScrollUp(int left, int top, int right, int bottom) {
   if (left > kCols || right < 1 || top > kRows || bottom < 1) return;
   left = ClampCol(left), right = ClampCol(right), top = ClampRow(top), bottom = ClampRow(bottom);
   if (left > right || top > bottom) return;
-  for (int row = top; row < bottom; ++row)
-    for (int col = left; col <= right; ++col)
-      s_.cells_[TextScreen::Index(col, row)] = s_.cells_[TextScreen::Index(col, row + 1)];
+  const auto width = static_cast<size_t>(right - left + 1);
+  for (int row = top; row < bottom; ++row) {
+    const Cell* from = &s_.cells_[TextScreen::Index(left, row + 1)];
+    std::copy(from, from + width, &s_.cells_[TextScreen::Index(left, row)]);
+  }
   for (int col = left; col <= right; ++col) s_.cells_[TextScreen::Index(col, bottom)].ch = ' ';
   Touch();
 }

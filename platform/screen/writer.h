@@ -4,6 +4,7 @@
 // Out-of-range coordinates are clipped, never trusted.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
@@ -18,6 +19,8 @@ class ScreenWriter {
   // Teletype output at the cursor in the current attribute: wraps at column
   // 80 and scrolls the whole screen up when it passes row 25.
   void PutChar(uint8_t ch);
+  // PutChar for each byte of a run of printable bytes, a row at a time.
+  void PutRun(const uint8_t* bytes, size_t n);
   void CarriageReturn();
   void LineFeed();   // scrolls at row 25
   void Backspace();  // moves left, not past column 1
