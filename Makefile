@@ -4,11 +4,12 @@
 #   make test    install missing packages (as root), build with g++ and with
 #                clang + AddressSanitizer/UBSan, run every test
 #   make bench   benchmarks
+#   make install programs, manual pages and the sample board (PREFIX, DESTDIR)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all build run test test-gcc test-clang deps bench clean install
+.PHONY: all build run test test-gcc test-clang deps bench clean install install-built
 
 all: build
 
@@ -46,8 +47,18 @@ bench: build
 	cmake --build build --target bench -j $(JOBS)
 	bench/run.sh build
 
+# make install [PREFIX=/usr/local] [DESTDIR=staging root]: programs, manual
+# pages, README and sample board. install-built does the same from an
+# already built BUILD directory without building first.
+PREFIX ?= /usr/local
+BUILD ?= build
+INSTALL_CMD = DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
+
 install: build
-	cmake --install build --prefix $${PREFIX:-/usr/local}
+	$(INSTALL_CMD)
+
+install-built:
+	$(INSTALL_CMD)
 
 clean:
 	rm -rf build build-asan
