@@ -105,7 +105,9 @@ class Display {
   std::string Colour(const std::string& line, size_t& p);
   std::string PhraseAt(const std::string& line, size_t& p);
   // Sends the characters of out; false when a hot key stopped the display.
+  // Without hot keys the characters of a line gather until Flush.
   bool Emit(std::string_view out);
+  void Flush();
   void Remote(std::string_view bytes);
   void Local(std::string_view bytes);
   void Track(uint8_t c);
@@ -116,6 +118,7 @@ class Display {
   uint8_t textColor_, pauseMode_, promptColor_;
   int lineCount_ = 0;
   bool noPaging_ = false;
+  std::string pending_;  // characters emitted and not yet sent
   // Where the local stream is in an ESC [ sequence, so that only plain
   // glyph runs are written in one piece.
   enum class Seq { Text, Esc, Csi } seq_ = Seq::Text;
@@ -151,11 +154,13 @@ bool Display::ShowLine(const std::string& line) {
       if (p > last && !Emit("\r\n")) return false;
       continue;
     }
+    Flush();  // a code may wait, clear the screen or change the colour
     std::string out = Act(line, p);
     ++p;
     if (p > last) out += "\r\n";
     if (!out.empty() && !Emit(out)) return false;
   }
+  Flush();
   rt_.platform().Frame();
   return Page();
 }
@@ -236,9 +241,15 @@ bool Display::Emit(std::string_view out) {
     }
     return true;
   }
-  Remote(out);
-  Local(out);
+  pending_ += out;
   return true;
+}
+
+void Display::Flush() {
+  if (pending_.empty()) return;
+  Remote(pending_);
+  Local(pending_);
+  pending_.clear();
 }
 
 // The characters to the caller, as SendChar sends them.
