@@ -332,7 +332,10 @@ void Runtime::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor
   std::string name(fileName);
   if (!dir.empty()) name = std::string(dir) + (dir.back() == '\\' ? "" : "\\") + name;
   name = UpperStr(name);
-  if (name.find('.') == std::string::npos) {
+  // Only the file's own name decides whether it has an extension: a
+  // directory such as ".\TXTFILES\" or "/srv/bbs.d/txt" must not.
+  size_t base = name.find_last_of("\\/:");
+  if (name.find('.', base == std::string::npos ? 0 : base + 1) == std::string::npos) {
     // An ANSI file is shown in its own colours and unpaged.
     if (session.AnsiGraphics && FileExists(name + ".ANS")) {
       name += ".ANS";

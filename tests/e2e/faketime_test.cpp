@@ -31,7 +31,10 @@ TEST(FakeTime, IdleCallerIsWarnedThenDropped) {
   EXPECT_EQ(d->Wait(30000), 3);
   std::string after = d->received.substr(menuEnd);
   // One bell, then three, then the parting line and the thanks line.
-  EXPECT_EQ(after.substr(0, 4), "\x07\x07\x07\x07") << after;
+  size_t bell = after.find('\x07');
+  ASSERT_NE(bell, std::string::npos) << after;
+  EXPECT_EQ(after.find_first_not_of(' '), bell) << after;  // the prompt's last space may come late
+  EXPECT_EQ(after.substr(bell, 4), "\x07\x07\x07\x07") << after;
   EXPECT_NE(after.find("[ User inactivity timeout ]"), std::string::npos);
   EXPECT_NE(after.find("[ Thanks for using PIRAX  V4.00  ]"), std::string::npos);
   EXPECT_NE(board.Read("pira_ERR.LOG").find("User Inactivity Timeout"), std::string::npos);

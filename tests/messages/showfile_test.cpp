@@ -110,6 +110,11 @@ TEST_F(ShowFileTest, AnsiFileIsPreferredForAnsiCallers) {
   ClearSent();
   rt->ShowFile(0, 0, 0, "motd.ans", "");
   EXPECT_EQ(Sent(), "ans\r\n");
+  // A directory with a dot in its name still gets the extension added.
+  board.Write("bbs.d/MOTD.ASC", "dotted");
+  ClearSent();
+  rt->ShowFile(0, 0, 0, "motd", ".\\bbs.d");
+  EXPECT_EQ(Sent(), "dotted\r\n");
 }
 
 TEST_F(ShowFileTest, MissingFileLine) {
@@ -118,7 +123,10 @@ TEST_F(ShowFileTest, MissingFileLine) {
       {"motd", "", "MOTD.ASC"},
       {"motd", "c:\\txt", "C:\\TXT\\MOTD.ASC"},
       {"motd", "c:\\txt\\", "C:\\TXT\\MOTD.ASC"},
-      {"motd", "c:\\bbs.dir", "C:\\BBS.DIR\\MOTD"},  // the dot of the directory counts
+      // Only the file's own name is looked at for an extension.
+      {"motd", "c:\\bbs.dir", "C:\\BBS.DIR\\MOTD.ASC"},
+      {"motd", ".\\txt\\", ".\\TXT\\MOTD.ASC"},
+      {"motd.txt", "c:\\bbs.dir", "C:\\BBS.DIR\\MOTD.TXT"},
   };
   rt->session.AnsiGraphics = false;
   for (const Case& c : cases) {
