@@ -104,4 +104,25 @@ TEST_F(SysopScreen, StatusPagesAndFunctionKeys) {
   EXPECT_EQ(door->Wait(), 0);
 }
 
+TEST_F(SysopScreen, LongOutputScrollsRowsOneTo23Only) {
+  std::string words;
+  for (int i = 1; i <= 40; ++i) words += "WORD" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "\r\n";
+  board.Write("PIRAX.BAD", words);
+  ASSERT_TRUE(door->WaitFor("Continue :"));
+  door->Type("\r");
+  ASSERT_TRUE(door->WaitFor("Make a Choice Now"));
+  door->Type("B");  // the word list: 40 lines through rows 1-23
+  ASSERT_TRUE(door->WaitFor("WORD40"));
+  ASSERT_TRUE(Until([&] { return RowHas(23, "Press < Enter > to Continue :"); })) << term.Row(23);
+  EXPECT_TRUE(RowHas(21, "WORD40")) << term.Row(21);
+  EXPECT_TRUE(RowHas(20, "WORD39"));
+  EXPECT_EQ(term.CursorRow(), 23);
+  // The status rows were never scrolled away.
+  EXPECT_TRUE(RowHas(24, "John Smith of Toronto"));
+  EXPECT_TRUE(StatusGrey(24));
+  EXPECT_TRUE(StatusGrey(25));
+  door->Type("\rQ");
+  EXPECT_EQ(door->Wait(), 0);
+}
+
 }  // namespace
