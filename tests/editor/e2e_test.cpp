@@ -76,7 +76,7 @@ TEST_P(EditorInTerminal, FormKeysWorkAndANewNodeGetsItsDefaults) {
   ASSERT_TRUE(t.WaitFor("Please Input the Name For the Output file")) << t.Screen();
   t.Key(VTERM_KEY_ESCAPE);
   ASSERT_TRUE(t.WaitFor("Save It? (Y,n)")) << t.Screen();
-  EXPECT_TRUE(t.Shows("Pirax01.CFG"));  // a new node's record says node 1
+  EXPECT_TRUE(t.Shows("Pirax03.CFG"));  // the form starts from the picked node
   t.Send("n");
   ASSERT_TRUE(t.WaitFor("Files & Paths")) << t.Screen();
   t.Key(VTERM_KEY_ESCAPE);
