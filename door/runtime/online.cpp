@@ -10,6 +10,7 @@
 #include "door/runtime/online.h"
 #include "door/runtime/text.h"
 #include "platform/dos/end.h"
+#include "platform/dos/find.h"
 
 namespace door {
 
@@ -128,6 +129,16 @@ void Runtime::WhoIsOnline() {
   const std::string kestrixName = sys + "Kestrix.Use";
   if (FileExists(kestrixName)) dos::Check(kestrix.ResetReadOnly(kestrixName, kKestrixSize));
   std::vector<uint8_t> krec(kKestrixSize);
+  // One search of the message directory serves every row's waiting mark, as
+  // FileExists of each line's file would answer it.
+  const std::vector<dos::DirEntry> messages =
+      dos::FindFiles(paths(), Cut(msgDir + "node*.ra", 79), dos::kAnyFile);
+  auto Waiting = [&](int line) {
+    const std::string file = "node" + LineNumberText(line, useron.newLayout()) + ".ra";
+    for (const dos::DirEntry& e : messages)
+      if (dos::WildcardMatch(file, e.name)) return true;
+    return false;
+  };
 
   UseronRecord r;
   while (useron.Next(r)) {
@@ -143,11 +154,9 @@ void Runtime::WhoIsOnline() {
       doorActivity = Cut(activity, kDoorActivityMax);
     }
     const int n = useron.line();
-    const char* mark = FileExists(MessageFileIn(msgDir, n, useron.newLayout())) ? "*"
-                       : r.DoNotDisturb != 0                                    ? "-"
-                                                                                : "+";
+    const char* mark = Waiting(n) ? "*" : r.DoNotDisturb != 0 ? "-" : "+";
     // No text is defined past the table; such a line shows an empty status.
-    std::string statusText = status < kStatusTexts.size()      ? kStatusTexts[status]
+    std::string statusText = status < kStatusTexts.size()   ? kStatusTexts[status]
                              : status == kStatusDoorActivity ? doorActivity
                                                              : std::string();
     SendText(0, 11, 0, PadRight(r.Name, 18) + " ");

@@ -22,6 +22,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 
 #include "door/runtime/online.h"
 #include "door/runtime/text.h"
@@ -169,8 +170,9 @@ std::string MessageDir(Runtime& rt) {
 }
 
 std::string LineNumberText(int line, bool newLayout) {
-  if (!newLayout && line >= 0 && line <= 9) return "0" + IntToStr(line);
-  return IntToStr(line);
+  char text[16];
+  std::snprintf(text, sizeof text, newLayout ? "%d" : "%02d", line);
+  return text;
 }
 
 std::string MessageFileIn(const std::string& dir, int line, bool newLayout) {

@@ -21,6 +21,19 @@ namespace {
 using testing_support::DoorProcess;
 
 const std::string kMenuPrompt = "Make a Choice Now :";
+const char* const kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
 
 class MultiNodeE2E : public ::testing::Test {
  protected:
@@ -44,18 +57,21 @@ class MultiNodeE2E : public ::testing::Test {
     board.Write(std::string(dir) + "/PIRAX01.CFG", testing_support::EncodeConfig(cfg));
     return dir;
   }
-  // The door for a node; fast: under faketime at sixty times, so its waits
-  // after each message take no real time.
+  // The door for a node; fast: under Debian's libfaketime at sixty times, so
+  // its waits after each message take next to no real time. Preloaded into
+  // the door itself (no faketime process between, which a kill would miss),
+  // and left out for a sanitized build, which hangs at start under it.
   std::unique_ptr<DoorProcess> Start(const std::string& nodeDir, bool fast = false) {
     std::map<std::string, std::string> e = {{"DOS_CONSOLE", "none"}, {"DOS_DRIVE_C", board.path()},
                                             {"KX_DEBUG", "\x01unset"}, {"RA", "C:\\RA"},
                                             {"QUICK", "\x01unset"}, {"RASEM", "\x01unset"},
                                             {"OUTBUFF", "\x01unset"}};
     for (auto& [k, v] : env) e[k] = v;
-    std::vector<std::string> wrapper;
-    if (fast && std::filesystem::exists("/usr/bin/faketime")) wrapper = {"faketime", "-f", "+0 x60"};
-    return std::make_unique<DoorProcess>(PIRAX_BIN, board / nodeDir, std::vector<std::string>{}, e,
-                                         DoorProcess::Link::Socket, wrapper);
+    if (fast && !kSanitized && std::filesystem::exists(kFakeTime)) {
+      e["LD_PRELOAD"] = kFakeTime;
+      e["FAKETIME"] = "+0 x60";
+    }
+    return std::make_unique<DoorProcess>(PIRAX_BIN, board / nodeDir, std::vector<std::string>{}, e);
   }
   // Starts a node's door and brings it to the main menu.
   std::unique_ptr<DoorProcess> AtMenu(const std::string& nodeDir) {
@@ -222,7 +238,7 @@ TEST_F(MultiNodeE2E, SixteenSendersAndAFetcher) {
   bool atMenu = false, fetching = false;  // fetching: choice 6 typed, the menu not yet back
   bool lastFetch = false;                 // begun after every sender had ended
   int fetches = 0;
-  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(150);
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(100);
   for (;;) {
     ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the doors did not finish";
     std::vector<pollfd> fds;
