@@ -43,15 +43,15 @@ constexpr int kReopenTries = 100;
 
 // --- the mailbox on the host
 
-// Takes a lock on fd, waiting a little for a holder; false when it could
-// not be had (the file is then used unlocked, as the board itself uses it).
-bool LockFile(Runtime& rt, int fd, int op) {
+// Takes a lock on fd, waiting a little for a holder. When it cannot be had
+// (no locks on that file system, a holder stopped) the file is used
+// unlocked, as the board itself uses it.
+void LockFile(Runtime& rt, int fd, int op) {
   for (int i = 0; i < kLockTries; ++i) {
-    if (::flock(fd, op | LOCK_NB) == 0) return true;
-    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (::flock(fd, op | LOCK_NB) == 0) return;
+    if (errno != EWOULDBLOCK && errno != EINTR) return;
     rt.Delay(1);
   }
-  return false;
 }
 
 // fd is still the file the host path names (it was not taken meanwhile).
@@ -74,8 +74,8 @@ int AppendMessage(Runtime& rt, std::string_view name, std::string_view bytes) {
     // under different accounts of one group can all append.
     int fd = fs.Open(where.host, O_WRONLY | O_APPEND | O_CREAT, 0666);
     if (fd < 0) return dos::DosErrorFromErrno(fd, true);
-    bool locked = LockFile(rt, fd, LOCK_SH);
-    if (locked && attempt < kReopenTries && !StillNamed(fs, fd, where.host)) {
+    LockFile(rt, fd, LOCK_SH);
+    if (attempt < kReopenTries && !StillNamed(fs, fd, where.host)) {
       (void)fs.Close(fd);  // taken by its line meanwhile: a new file takes it
       continue;
     }
@@ -107,8 +107,8 @@ int TakeMessageFile(Runtime& rt, const std::string& name, std::string& taken) {
     if (where.isDir) return 5;
     int fd = fs.Open(where.host, O_RDONLY, 0);
     if (fd < 0) return dos::DosErrorFromErrno(fd, false);
-    bool locked = LockFile(rt, fd, LOCK_EX);
-    if (locked && !StillNamed(fs, fd, where.host)) {
+    LockFile(rt, fd, LOCK_EX);
+    if (!StillNamed(fs, fd, where.host)) {
       (void)fs.Close(fd);
       continue;
     }
