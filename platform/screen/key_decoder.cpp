@@ -234,11 +234,16 @@ size_t KeyDecoder::DecodeCsi(std::string_view p, bool flush) {
   size_t i = 2;
   while (i < p.size() && (IsParamByte(static_cast<unsigned char>(p[i])) || IsIntermediate(static_cast<unsigned char>(p[i]))))
     ++i;
-  if (i == p.size()) {
-    if (i > kMaxSequence) {
+  if (i > kMaxSequence) {
+    // Noise, however it ends: dropped up to its final byte, whether that
+    // came in the same read or comes in a later one.
+    if (i == p.size()) {
       skipping_ = true;
       return i;
     }
+    return IsFinal(static_cast<unsigned char>(p[i])) ? i + 1 : i;
+  }
+  if (i == p.size()) {
     if (!flush) return 0;
     if (i == 2) {  // Esc and '[' typed by hand
       Emit(kEsc);

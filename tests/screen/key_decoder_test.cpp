@@ -141,6 +141,8 @@ const std::vector<KeyCase> kKeys = {
     {"BrokenCsiKeepsTheControl", "", "\x1b[1\r", {13}},
     {"OverlongCsi", "", "\x1b[" + std::string(100, '1') + "~x", {'x'}},
     {"OverlongSs3", "", "\x1bO" + std::string(100, '1') + "Px", {'x'}},
+    // Too long to be a key even though its number and final would name one.
+    {"OverlongCsiNamingAKey", "", "\x1b[1" + std::string(40, ' ') + "~x", {'x'}},
     // keys in a row
     {"Mixed", "xterm", "ab\x1b[Acd\x1b[3~\x1bOP", {'a', 'b', 0, kScanUp, 'c', 'd', 0, kScanDel, 0, kScanF1}},
 };
