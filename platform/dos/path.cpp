@@ -124,20 +124,26 @@ int Paths::LookupComponent(const std::string& hostDir, const std::string& name, 
     return 0;
   }
   if (rc == -ENOTDIR) return 3;
+  // Only a missing name is looked for further; a disk that fails to answer
+  // is its own error, not a file that is not there.
+  if (rc != -ENOENT && rc != -ENAMETOOLONG) return DosErrorFromErrno(rc);
   std::vector<std::string> names;
   rc = fs_.ListDir(hostDir, names);
   if (rc == -ENOENT || rc == -ENOTDIR) return 3;
-  if (rc < 0) return 2;  // unreadable but searchable: only the exact name could be reached
+  if (rc == -EACCES || rc == -EPERM) return 2;  // unreadable but searchable: only the exact name could be reached
+  if (rc < 0) return DosErrorFromErrno(rc);
   std::vector<std::string> matches;
   for (std::string& n : names)
     if (n != name && AsciiEqualNoCase(n, name)) matches.push_back(std::move(n));
   std::sort(matches.begin(), matches.end());  // byte order: char_traits<char> compares unsigned
   for (const std::string& m : matches) {
-    if (fs_.Stat(JoinHost(hostDir, m), &st) == 0) {
+    rc = fs_.Stat(JoinHost(hostDir, m), &st);
+    if (rc == 0) {
       *hostName = m;
       *isDir = S_ISDIR(st.st_mode);
       return 0;
     }
+    if (rc != -ENOENT) return DosErrorFromErrno(rc);  // listed, but the disk would not say more
   }
   return 2;
 }
@@ -169,6 +175,10 @@ Resolved Paths::ResolvePlace(std::string_view dosPath, Place* place) const {
     std::string hostName;
     bool isDir = false;
     int err = LookupComponent(dir, name, &hostName, &isDir);
+    if (err != 0 && err != 2 && err != 3) {
+      r.error = err;
+      return r;
+    }
     if (err == 3 || (!last && (err != 0 || !isDir))) {
       r.error = 3;
       return r;

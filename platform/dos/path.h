@@ -23,7 +23,8 @@
 namespace dos {
 
 struct Resolved {
-  int error = 0;        // 0, 2 (file not found), 3 (path not found), 15 (bad drive)
+  int error = 0;        // 0, 2 (file not found), 3 (path not found), 15 (bad drive), or a
+                        // device's error when the host could not look a name up (161, 5)
   std::string host;     // host path (absolute); for error 2 the path a create would make
   bool exists = false;  // the last component exists
   bool isDir = false;
@@ -72,7 +73,8 @@ class Paths {
   };
   Split SplitPath(std::string_view dosPath) const;
   // Finds name in hostDir: 0 (found; *hostName and *isDir set), 2 absent,
-  // 3 hostDir itself is missing or not a directory.
+  // 3 hostDir itself is missing or not a directory, or the DOS number of a
+  // lookup the host could not answer (161 for EIO, 5 for EACCES).
   int LookupComponent(const std::string& hostDir, const std::string& name, std::string* hostName,
                       bool* isDir) const;
   // Resolve, also giving the place of the entry when it exists.

@@ -115,6 +115,29 @@ TEST_F(FaultTest, TextWriteFaultReportedByWriteAndClose) {
   }
 }
 
+// A name that is there but cannot be looked up is a failed disk, not a
+// missing file: the create or open ends with the device's error.
+TEST_F(FaultTest, LookupFailuresAreTheDevicesErrors) {
+  board.Put("exact.txt", "x");
+  struct Row { FaultyFs::Op op; int nth; int err; const char* name; int dos; };
+  const Row rows[] = {
+      {FaultyFs::Op::Stat, 1, EIO, "exact.txt", 161},   {FaultyFs::Op::Stat, 1, EACCES, "exact.txt", 5},
+      {FaultyFs::Op::Stat, 1, ENOSPC, "NEW.TXT", 101},  {FaultyFs::Op::ListDir, 1, EIO, "EXACT.TXT", 161},
+      {FaultyFs::Op::Stat, 2, EIO, "EXACT.TXT", 161},   // the case-insensitive match
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.name) + " errno " + std::to_string(row.err));
+    faulty.Clear();
+    faulty.FailNth(row.op, row.nth, row.err);
+    EXPECT_EQ(fpaths.Resolve(row.name).error, row.dos);
+  }
+  faulty.Clear();
+  faulty.FailNth(FaultyFs::Op::Stat, 1, EIO);
+  dos::TextFile f(fpaths);
+  EXPECT_EQ(f.Rewrite("EXACT.TXT", dos::Replace::Atomic), 161);
+  EXPECT_EQ(board.Get("exact.txt"), "x");
+}
+
 TEST_F(FaultTest, ListingFailureLeavesOnlyExactNames) {
   board.Put("exact.txt", "x");
   faulty.FailFrom(FaultyFs::Op::ListDir, 1, EACCES);
