@@ -13,18 +13,22 @@ void Door::SetDefaults() {
 }
 
 void Door::LoadColors() {
-  dos::TypedFile f(rt.paths());
   uint8_t rec[common::DoorColors::kSize] = {};
-  if (f.Reset("Pirax.CLR", sizeof rec) != 0) {
-    // Missing: created with the door's own start values.
-    DoorColors.Encode(rec);
-    dos::Check(f.Rewrite("Pirax.CLR", sizeof rec));
-    dos::Check(f.Write(rec));
-  } else {
+  dos::TypedFile f(rt.paths());
+  if (f.Reset("Pirax.CLR", sizeof rec) == 0) {
     dos::Check(f.Read(rec));
     DoorColors = common::DoorColors::Decode(rec);
+    dos::Check(f.Close());
+    return;
   }
-  dos::Check(f.Close());
+  // Missing: created with the door's own start values, written beside and
+  // renamed into place, so a disk that fails part-way leaves no short file
+  // that every later start would stop on.
+  DoorColors.Encode(rec);
+  dos::TextFile out(rt.paths());
+  dos::Check(out.Rewrite("Pirax.CLR", dos::Replace::Atomic));
+  dos::Check(out.Write(std::string_view(reinterpret_cast<const char*>(rec), sizeof rec)));
+  dos::Check(out.Close());
 }
 
 std::string Door::ConfigFileName() const {

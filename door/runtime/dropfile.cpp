@@ -37,15 +37,22 @@ uint32_t Runtime::FileSizeOf(std::string_view name) { return dos::FileSizeOf(pat
 std::string Runtime::ValidateDir(std::string_view dirIn) {
   std::string dir = Cut(dirIn, 255);
   if (!dir.empty() && (dir.back() == '\\' || dir.back() == '/')) dir.pop_back();
-  dos::Paths& ps = paths();
+  // Proved as ChDir into it and back would prove it, by looking both up the
+  // way ChDir does, but without leaving the current directory: a way back
+  // that fails must not leave the door (and its error log) elsewhere.
+  const dos::Paths& ps = paths();
   std::string saved = ps.CurrentDir();
   if (saved.empty()) dos::Halt(6);
-  if (!dir.empty() && ps.ChangeDir(dir) != 0) {
+  auto IsDir = [&ps](std::string_view d) {
+    dos::Resolved r = ps.Resolve(d);
+    return r.error == 0 && r.isDir;
+  };
+  if (!dir.empty() && !IsDir(dir)) {
     SendLine(0, 15, 0, "A Directory Change error has occured trying to locate");
     SendLine(0, 10, 0, dir);
     dos::Halt(6);
   }
-  if (ps.ChangeDir(saved) != 0) dos::Halt(6);
+  if (!IsDir(saved)) dos::Halt(6);
   return Cut(dir + "\\", 255);
 }
 

@@ -1,0 +1,54 @@
+// The door's own files when the disk fails under them: a colour file that
+// could not be written is not left short for every later start to stop on,
+// and a directory proved at start-up never leaves the door in another
+// directory (where its error log would then go) when the way back fails.
+#include <gtest/gtest.h>
+
+#include "door/app/door.h"
+#include "tests/support/board.h"
+#include "tests/support/faulty_fs.h"
+
+namespace faults_test {
+namespace {
+
+using testing_support::FakePlatform;
+using testing_support::FaultyFs;
+
+TEST(DoorFiles, ColourFileThatCannotBeWrittenIsNotLeftShort) {
+  testing_support::TempDir board;
+  testing_support::WriteBoard(board);
+  for (int err : {ENOSPC, EIO}) {
+    FaultyFs faulty;
+    faulty.FailNth(FaultyFs::Op::Write, 1, err);
+    auto p = FakePlatform::Make(board.path(), {}, {1992, 3, 7, 9, 5, 3, 0}, &faulty);
+    EXPECT_EQ(door::RunDoor(*p, {}), dos::DosErrorFromErrno(err, true));
+    EXPECT_FALSE(board.Exists("Pirax.CLR"));
+  }
+  // The next start creates it and runs.
+  auto p = FakePlatform::Make(board.path());
+  p->caller().Type("\rQ");
+  EXPECT_EQ(door::RunDoor(*p, {}), 0);
+  EXPECT_EQ(board.Read("Pirax.CLR").size(), common::DoorColors::kSize);
+}
+
+TEST(DoorFiles, FailedWayBackFromAProvedDirectoryKeepsTheCurrentDirectory) {
+  testing_support::TempDir board;
+  std::filesystem::create_directories(board / "TXTFILES");
+  FaultyFs faulty;
+  auto p = FakePlatform::Make(board.path(), {}, {1992, 3, 7, 9, 5, 3, 0}, &faulty);
+  door::Runtime rt(*p);
+  const std::string before = p->paths().CurrentDir();
+  faulty.FailNth(FaultyFs::Op::Stat, 2, EIO);  // TXTFILES is found; the way back fails
+  try {
+    rt.ValidateDir("C:\\TXTFILES");
+    ADD_FAILURE() << "no end";
+  } catch (const dos::ProgramEnd& e) {
+    EXPECT_EQ(e.code, 6);
+  }
+  EXPECT_EQ(p->paths().CurrentDir(), before);
+  EXPECT_EQ(rt.ValidateDir("C:\\TXTFILES"), "C:\\TXTFILES\\");
+  EXPECT_EQ(p->paths().CurrentDir(), before);
+}
+
+}  // namespace
+}  // namespace faults_test
