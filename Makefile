@@ -4,12 +4,14 @@
 #   make test    install missing packages (as root), build with g++ and with
 #                clang + AddressSanitizer/UBSan, run every test
 #   make bench   benchmarks
+#   make fuzz    every fuzz target for FUZZ_SECONDS each (clang, sanitizers,
+#                optimised; working corpora and findings under build-fuzz/fuzz/)
 #   make install programs, manual pages and the sample board (PREFIX, DESTDIR)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
 
-.PHONY: all build run test test-gcc test-clang deps bench clean install install-built
+.PHONY: all build run test test-gcc test-clang deps bench fuzz clean install install-built
 
 all: build
 
@@ -54,6 +56,16 @@ PREFIX ?= /usr/local
 BUILD ?= build
 INSTALL_CMD = DESTDIR="$(DESTDIR)" cmake --install $(BUILD) --prefix "$(PREFIX)"
 
+FUZZ_SECONDS ?= 60
+
+build-fuzz/build.ninja:
+	cmake -S . -B build-fuzz $(CMAKE_COMMON) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_CXX_COMPILER=clang++ -DPIRAX_SANITIZE=ON -DPIRAX_FUZZ=ON -DPIRAX_TESTS=OFF
+
+fuzz: build-fuzz/build.ninja
+	cmake --build build-fuzz --target fuzz -j $(JOBS)
+	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
 install: build
 	$(INSTALL_CMD)
 
@@ -61,4 +73,4 @@ install-built:
 	$(INSTALL_CMD)
 
 clean:
-	rm -rf build build-asan
+	rm -rf build build-asan build-fuzz
