@@ -12,6 +12,7 @@
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -23,14 +24,23 @@
 
 namespace testing_support {
 
+// For a caller on a pty: the modes the slave has from the start (a board's
+// cooked pty), and whether the test keeps the slave open (PtySlave()) to
+// look at its modes after the program has ended.
+struct DoorPtySetup {
+  const termios* modes = nullptr;
+  bool keepSlave = false;
+};
+
 class DoorProcess {
  public:
   enum class Link { Socket, Pty, None };
+  using PtySetup = DoorPtySetup;
 
   // Starts program in dir with args; env adds to (or, with value "\x01unset", removes from) the test's environment.
   DoorProcess(const std::string& program, const std::string& dir, std::vector<std::string> args,
               std::map<std::string, std::string> env, Link link = Link::Socket,
-              std::vector<std::string> wrapper = {}) {
+              std::vector<std::string> wrapper = {}, PtySetup pty = {}) {
     int childFd = -1;
     if (link == Link::Socket) {
       int sv[2];
@@ -39,7 +49,7 @@ class DoorProcess {
       childFd = sv[1];
     } else if (link == Link::Pty) {
       int slave = -1;
-      ::openpty(&fd_, &slave, nullptr, nullptr, nullptr);
+      ::openpty(&fd_, &slave, nullptr, pty.modes, nullptr);
       childFd = slave;
     }
     pid_ = ::fork();
@@ -56,6 +66,10 @@ class DoorProcess {
         ::dup2(null, 0);
         ::dup2(null, 1);
       } else if (link == Link::Pty) {
+        // The master is the board's side: a copy left open here (it is often
+        // fd 3, which the loop below keeps) would keep the pty up after
+        // the test closes its own.
+        if (fd_ > 2) ::close(fd_);
         ::setsid();
         ::ioctl(childFd, TIOCSCTTY, 0);
         ::dup2(childFd, 0);
@@ -75,7 +89,8 @@ class DoorProcess {
       ::execvp(argv[0], argv.data());
       ::_exit(127);
     }
-    if (childFd >= 0) ::close(childFd);
+    if (link == Link::Pty && pty.keepSlave) slave_ = childFd;
+    else if (childFd >= 0) ::close(childFd);
     if (fd_ >= 0) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) | O_NONBLOCK);
   }
 
@@ -86,9 +101,11 @@ class DoorProcess {
       ::waitpid(pid_, &st, 0);
     }
     if (fd_ >= 0) ::close(fd_);
+    if (slave_ >= 0) ::close(slave_);
   }
 
   int fd() const { return fd_; }
+  int PtySlave() const { return slave_; }
   pid_t pid() const { return pid_; }
 
   // Sends the caller's keys.
@@ -174,6 +191,7 @@ class DoorProcess {
 
  private:
   int fd_ = -1;
+  int slave_ = -1;
   pid_t pid_ = -1;
   bool exited_ = false;
   int status_ = -1;
