@@ -117,7 +117,7 @@ TEST(TelnetFilter, AnswersRefuseAllButEchoSgaAndBinary) {
 TEST(TelnetFilter, NegotiationAlwaysFallsSilent) {
   const std::string openers[] = {
       "", Cmd(DO, kTtype) + Cmd(WILL, kNaws), Cmd(DONT, kEcho) + Cmd(WONT, kSga),
-      Cmd(WILL, kEcho) + Cmd(DO, kBinary) + Cmd(WILL, kBinary), Cmd(DO, 200) + Cmd(WILL, 200),
+      Cmd(WILL, kEcho) + Cmd(DO, kBinary) + Cmd(WILL, kBinary), Cmd(DO, '\xc8') + Cmd(WILL, '\xc8'),  // option 200: unknown
   };
   for (const std::string& opener : openers) {
     auto a = fossil::MakeTelnetFilter(), b = fossil::MakeTelnetFilter();
