@@ -2,6 +2,7 @@
 // answers, and that no negotiation can go on for ever.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -145,6 +146,37 @@ TEST(TelnetFilter, OutboundDoublesOnly0xFF) {
   wire.clear();
   f->Outbound("\r\n\xff\xff", wire);
   EXPECT_EQ(wire, "\r\n\xff\xff\xff\xff");
+}
+
+}  // namespace
+
+namespace {
+
+// Any bytes at all, in reads of any size: the door never gets more bytes
+// than came, and every answer is a whole three-byte refusal or agreement.
+TEST(TelnetFilter, RandomStreamsGiveWellFormedAnswers) {
+  std::mt19937 rng(1954);
+  for (int run = 0; run < 200; ++run) {
+    auto f = fossil::MakeTelnetFilter();
+    f->Greeting();
+    std::string wire, door, reply;
+    for (int i = 0; i < 2000; ++i) {
+      // Mostly IAC and commands, so the state machine is walked everywhere.
+      uint32_t r = rng();
+      wire.push_back(static_cast<char>(r % 3 == 0 ? 0xF0 + (r >> 8) % 16 : (r >> 8) % 256));
+    }
+    for (size_t at = 0; at < wire.size();) {
+      size_t n = 1 + rng() % 64;
+      f->Inbound(std::string_view(wire).substr(at, n), door, reply);
+      at += n;
+    }
+    EXPECT_LE(door.size(), wire.size());
+    ASSERT_EQ(reply.size() % 3, 0u);
+    for (size_t i = 0; i < reply.size(); i += 3) {
+      EXPECT_EQ(static_cast<uint8_t>(reply[i]), 0xFF);
+      EXPECT_GE(static_cast<uint8_t>(reply[i + 1]), 0xFB);
+    }
+  }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // happens to what has no form on the other side.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -83,6 +84,34 @@ TEST(Utf8Filter, CharactersSplitAcrossReads) {
   EXPECT_EQ(In({"x\xe2", "\x96", "\x88y"}), "x\xdby");
   EXPECT_EQ(In({"\xe2\x96", "A"}), "?A");
   EXPECT_EQ(In({"\xc3"}), "");  // waits for the rest
+}
+
+}  // namespace
+
+namespace {
+
+// Any bytes in reads of any size: what reaches the door is never more than
+// came, never a control byte that was not sent as one, and the same however
+// the reads fall.
+TEST(Utf8Filter, RandomBytesInAnyPieces) {
+  std::mt19937 rng(437);
+  for (int run = 0; run < 200; ++run) {
+    std::string wire;
+    for (int i = 0; i < 500; ++i) wire.push_back(static_cast<char>(rng() % 256));
+    std::string whole = In({wire});
+    std::vector<std::string> pieces;
+    for (size_t at = 0; at < wire.size();) {
+      size_t n = 1 + rng() % 7;
+      pieces.push_back(wire.substr(at, n));
+      at += n;
+    }
+    ASSERT_EQ(In(pieces), whole);
+    EXPECT_LE(whole.size(), wire.size());
+    size_t controlsIn = 0, controlsOut = 0;
+    for (unsigned char c : wire) controlsIn += c < 0x20 || c == 0x7F;
+    for (unsigned char c : whole) controlsOut += c < 0x20 || c == 0x7F;
+    EXPECT_EQ(controlsOut, controlsIn);
+  }
 }
 
 }  // namespace
