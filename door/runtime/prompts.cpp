@@ -20,8 +20,11 @@ KeyClass ClassOf(uint8_t k, bool editor) {
     case 0: return editor ? KeyClass::Character : KeyClass::Ignored;
     default: break;
   }
-  if ((k >= 1 && k <= 6) || k == 14 || (k >= 17 && k <= 28) || k >= 128) return KeyClass::Ignored;
-  return KeyClass::Character;  // 7, 10, 11, 12, 29-126
+  if ((k >= 1 && k <= 6) || k == 14 || (k >= 17 && k <= 28)) return KeyClass::Ignored;
+  // 7, 10, 11, 12, 29-126, and the PC set's letters and signs from 128 up:
+  // a caller's é or ß (82h, E1h, also from a UTF-8 terminal) is kept, not
+  // lost between the keyboard and the message.
+  return KeyClass::Character;
 }
 
 }  // namespace

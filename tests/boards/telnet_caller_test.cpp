@@ -60,9 +60,9 @@ TEST_F(TelnetCaller, NegotiationStaysOnTheWireAndBytesReachTheDoorPlain) {
   EXPECT_EQ(d->received.find(Cmd(WILL, 1), 6), std::string::npos);
   std::string message = board.Read("TXTFILES/PIRAX.ASC");
   EXPECT_NE(message.find("Re: Abcd\r\n"), std::string::npos) << message;
-  // 0xFF reached the door as one key, which line input leaves out (it takes
-  // no key codes from 128 up), and ate nothing after it.
-  EXPECT_NE(message.find("\r\nxyz\r\n"), std::string::npos) << message;
+  // IAC IAC reached the door as one 0xFF key, stored as it is, and ate
+  // nothing after it.
+  EXPECT_NE(message.find("\r\nx\xffyz\r\n"), std::string::npos) << message;
 }
 
 }  // namespace

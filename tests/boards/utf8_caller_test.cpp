@@ -54,16 +54,14 @@ TEST_F(Utf8Caller, MenuBlocksArriveAsUtf8) {
   EXPECT_NE(d->received.find("\x1b["), std::string::npos);  // colour sequences pass as they are
 }
 
-// Typed letters arrive as their CP437 bytes: as é (82h), ß typed as Greek
-// beta (E1h) they are keys from 128 up, which the door's line input leaves
-// out, as it always has; the euro sign has no CP437 form and arrives as
-// '?', which line input keeps. Without the translation the euro's three
-// bytes would have been left out as well.
+// Typed letters arrive as their CP437 bytes and are stored so: é as 82h,
+// ß typed as Greek beta as E1h; the euro sign has no CP437 form and
+// arrives as '?'.
 TEST_F(Utf8Caller, TypedUtf8ArrivesAsCp437) {
   auto d = Start(DoorProcess::Link::Socket, {{"FOSSIL_COM1", "fd:3,utf8"}});
   ASSERT_TRUE(Then(*d, "Press < Enter > to Continue :", "\r"));
   std::string message = Post(*d, "caf\xc3\xa9 \xce\xb2 \xe2\x82\xac 10");
-  EXPECT_NE(message.find("\r\ncaf  ? 10\r\n"), std::string::npos) << message;
+  EXPECT_NE(message.find("\r\ncaf\x82 \xe1 ? 10\r\n"), std::string::npos) << message;
 }
 
 TEST_F(Utf8Caller, TogetherWithTelnet) {

@@ -75,6 +75,11 @@ TEST_F(PromptTest, InputLineLimitsEchoAndKeyClasses) {
   ClearSent();
   Type("a\tb\x0f\x01" "c\r");
   EXPECT_EQ(rt->InputLine("", 1, 10), "ABC");
+  // The PC set's letters from 128 up are characters, in both line inputs.
+  Type("caf\x82 \xe1\r");
+  EXPECT_EQ(rt->InputLine("", 0, 10), "caf\x82 \xe1");
+  Type("\x94\x81\r");
+  EXPECT_EQ(rt->EditorLine(74, 5, 7), "\x94\x81");
 }
 
 TEST_F(PromptTest, AskYesNoIgnoresEnterAndErasesItself) {
