@@ -1,10 +1,6 @@
 #!/bin/sh
-# Runs every benchmark against the build directory given (default build).
+# make bench: one table of figures, each beside a baseline measured in the
+# same run (bench/table.py), against the build directory given (default
+# build). The scripts and programs under bench/*/ give the details of each.
 B=${1:-build}
-set -e
-here=$(dirname "$0")
-echo "== session"; python3 "$here/session/session_bench.py" "$B"
-echo "== idle at the menu"; python3 "$here/idle/idle_bench.py" "$B"
-echo "== SendLine throughput"; "$B/bench/sendline/sendline_bench"
-for s in "$here"/*/run.sh; do [ -x "$s" ] && { echo "== $(basename "$(dirname "$s")")"; "$s" "$B"; }; done
-exit 0
+exec python3 "$(dirname "$0")/table.py" "$B"

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kLines = 250, kRounds = 5, kListings = 100;
+constexpr int kRounds = 5, kListings = 100;
 
 double ThreadCpuSeconds() {
   timespec ts{};
@@ -35,9 +35,9 @@ void PutText(std::string& rec, size_t off, const std::string& s) {
 // A busy board: one line in five free, the others browsing, in doors (with
 // a door activity for every other one), reading messages; a message waiting
 // for one line in ten.
-void WriteBoard(const std::filesystem::path& ra) {
+void WriteBoard(const std::filesystem::path& ra, int lines) {
   std::string useron, kestrix;
-  for (int line = 1; line <= kLines; ++line) {
+  for (int line = 1; line <= lines; ++line) {
     std::string rec(67, '\0'), krec(2124, '\0');
     if (line % 5 != 0) {
       PutText(rec, 0, "Caller Number " + std::to_string(line));
@@ -62,11 +62,12 @@ void WriteBoard(const std::filesystem::path& ra) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int lines = argc > 1 ? std::max(1, std::atoi(argv[1])) : 250;
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("pirax-online-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir / "RA");
-  WriteBoard(dir / "RA");
+  WriteBoard(dir / "RA", lines);
   if (::chdir(dir.c_str()) != 0) return 1;
 
   int sv[2];
@@ -113,7 +114,7 @@ int main() {
   std::sort(perListing.begin(), perListing.end());
   std::printf("WhoIsOnline, %d lines with Kestrix.Use: %.1f us CPU per listing (median of %d x %d; "
               "range %.1f-%.1f us), about %zu bytes each\n",
-              kLines, perListing[kRounds / 2] * 1e6, kRounds, kListings, perListing.front() * 1e6,
+              lines, perListing[kRounds / 2] * 1e6, kRounds, kListings, perListing.front() * 1e6,
               perListing.back() * 1e6, bytesPerListing);
   return 0;
 }

@@ -17,6 +17,18 @@ def board(tmp, src):
         f.write(b"BENCH BOARD\r\nMARY\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
                 b"JOHN\r\nSMITH\r\nTORONTO\r\n1\r\n100\r\n60\r\n")
 
+def vm_hwm(pid):
+    """The door image's own peak RSS in KiB. ru_maxrss would count this
+    Python's size too: a forked child carries it past exec."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return int(line.split()[1])
+    except OSError:
+        pass
+    return 0
+
 def one(pirax, tmp):
     a, b = socket.socketpair()
     env = dict(os.environ, FOSSIL_COM1="fd:%d" % b.fileno(), DOS_CONSOLE="none")
@@ -28,7 +40,9 @@ def one(pirax, tmp):
     got = b""
     a.settimeout(10)
     sent_enter = sent_q = False
+    peak = 0
     while True:
+        peak = max(peak, vm_hwm(p.pid))
         try:
             chunk = a.recv(65536)
         except socket.timeout:
@@ -46,7 +60,7 @@ def one(pirax, tmp):
     wall = time.monotonic() - t0
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
-    return code, cpu, wall, after.ru_maxrss
+    return code, cpu, wall, peak
 
 def main():
     build = sys.argv[1] if len(sys.argv) > 1 else "build"

@@ -1,0 +1,277 @@
+#!/usr/bin/env python3
+"""The benchmark table: each PIRAX figure beside a baseline measured in the
+same run on the same machine, printed as one markdown table.
+
+  bench/table.py BUILD_DIR
+
+Rows: CPU per idle minute at the menu (beside cat blocked on the same kind
+of socket under the same faketime); ShowFile throughput (beside cat, from
+showfile_bench); CPU and peak memory of a whole session (beside cat sending
+the same bytes); WhoIsOnline over 250 lines (beside a 2-line listing, from
+online_bench); the editor's time from a key to its redrawn screen on a pty
+(beside a pty that only echoes the key)."""
+import fcntl
+import os
+import platform
+import pty
+import re
+import select
+import shutil
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import termios
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SAMPLE = os.path.join(HERE, "..", "sample")
+DROP = (b"BENCH BOARD\r\nMARY\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
+        b"JOHN\r\nSMITH\r\nTORONTO\r\n1\r\n100\r\n60\r\n")
+
+
+def median(v):
+    v = sorted(v)
+    return v[len(v) // 2]
+
+
+def board(tmp):
+    shutil.copytree(SAMPLE, tmp, dirs_exist_ok=True)
+    with open(os.path.join(tmp, "DORINFO1.DEF"), "wb") as f:
+        f.write(DROP)
+
+
+def reap(p):
+    """Waits for a child: its exit code and CPU seconds (user + sys, with
+    the children it waited for, as a faketime wrapper's)."""
+    _, status, ru = os.wait4(p.pid, 0)
+    p.returncode = os.waitstatus_to_exitcode(status)
+    return p.returncode, ru.ru_utime + ru.ru_stime
+
+
+def peak_kib(pid, known=0):
+    """The process image's own high-water RSS (VmHWM). ru_maxrss would not
+    do: a child forked from this Python carries Python's size past exec."""
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith("VmHWM:"):
+                    return max(known, int(line.split()[1]))
+    except OSError:
+        pass
+    return known
+
+
+def run_on_socket(argv, cwd, steps, timeout=60):
+    """Runs argv with the caller on a socketpair (fd passed as FOSSIL_COM1),
+    answering each (text, keys) step in turn. Gives exit code, CPU seconds,
+    the bytes received and peak RSS (KiB)."""
+    a, b = socket.socketpair()
+    env = dict(os.environ, FOSSIL_COM1="fd:%d" % b.fileno(), DOS_CONSOLE="none")
+    for v in ("KX_DEBUG", "RA", "QUICK", "RASEM", "OUTBUFF"):
+        env.pop(v, None)
+    p = subprocess.Popen(argv, cwd=cwd, env=env, pass_fds=[b.fileno()],
+                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+    b.close()
+    got, at, step, rss = b"", 0, 0, 0
+    end = time.monotonic() + timeout
+    while time.monotonic() < end:
+        rss = peak_kib(p.pid, rss)
+        if not select.select([a], [], [], 0.05)[0]:
+            continue
+        chunk = a.recv(65536)
+        if not chunk:
+            break
+        got += chunk
+        while step < len(steps):
+            i = got.find(steps[step][0], at)
+            if i < 0:
+                break
+            at = i + len(steps[step][0])
+            a.sendall(steps[step][1])
+            step += 1
+    a.close()
+    code, cpu = reap(p)
+    return code, cpu, got, rss
+
+
+def cat_to_socket(data):
+    """cat of data to a socketpair reader (CPU seconds), and the peak RSS
+    (KiB) of a cat that holds its socket open."""
+    with tempfile.NamedTemporaryFile() as f:
+        f.write(data)
+        f.flush()
+        a, b = socket.socketpair()
+        p = subprocess.Popen(["cat", f.name], stdout=b.fileno())
+        b.close()
+        while a.recv(65536):
+            pass
+        _, cpu = reap(p)
+    a, b = socket.socketpair()
+    p = subprocess.Popen(["cat"], stdin=b.fileno(), stdout=subprocess.DEVNULL)
+    b.close()
+    time.sleep(0.2)
+    rss = peak_kib(p.pid)
+    a.close()
+    reap(p)
+    return cpu, rss
+
+
+def idle_row(pirax):
+    """CPU per idle minute: the door at its menu until it drops the idle
+    caller (5 minutes of door time under faketime x60), beside cat blocked
+    reading the same kind of socket under the same faketime for as long."""
+    if not shutil.which("faketime"):
+        return None
+    with tempfile.TemporaryDirectory() as tmp:
+        board(tmp)
+        t0 = time.monotonic()
+        code, cpu, _, _ = run_on_socket(["faketime", "-f", "+0 x60", pirax, "-C", "PIRAX01.CFG"], tmp,
+                                        [(b"Continue :", b"\r")], timeout=120)
+        wall = time.monotonic() - t0
+    if code != 3:
+        sys.exit("idle: the door ended with %d, not the inactivity drop" % code)
+    a, b = socket.socketpair()
+    p = subprocess.Popen(["faketime", "-f", "+0 x60", "cat"], stdin=b.fileno(), stdout=subprocess.DEVNULL)
+    b.close()
+    time.sleep(wall)
+    a.close()
+    _, base = reap(p)
+    minutes = wall  # at x60 a real second is a door minute
+    return ("CPU per idle minute at the menu (5 door minutes under faketime x60)",
+            "%.2f ms" % (cpu / minutes * 1e3), "cat blocked on a socket, same faketime: %.2f ms" % (base / minutes * 1e3),
+            "%.1f x" % (cpu / base) if base > 0 else "-")
+
+
+def showfile_row(build):
+    out = subprocess.run([os.path.join(build, "bench", "showfile", "showfile_bench")],
+                         capture_output=True, text=True, check=True).stdout
+    cat = float(re.search(r"cat to a socketpair: .* = +([\d.]+) MB/s", out).group(1))
+    show = re.search(r"ShowFile to a socketpair: .* = +([\d.]+) MB/s +\(([\d.]+) x cat\)", out)
+    dark = re.search(r"mirror off: .* = +([\d.]+) MB/s +\(([\d.]+) x cat\)", out)
+    return [("ShowFile of 4 MiB to a caller on a socketpair, sysop's mirror on", "%s MB/s" % show.group(1),
+             "cat: %.0f MB/s" % cat, "%s x cat's time" % show.group(2)),
+            ("ShowFile, mirror off", "%s MB/s" % dark.group(1), "cat: %.0f MB/s" % cat,
+             "%s x cat's time" % dark.group(2))]
+
+
+SESSION = [(b"Continue :", b"\r"), (b"Make a Choice Now :", b"2"), (b"Alias in Pirax (Y/N) ?", b"N"),
+           (b"Re: ", b"Benchmark\r"),
+           (b"01:", b"A line of the benchmark message, typed by the caller.\r"), (b"02:", b"\r"),
+           (b"SAVE this Message", b"Y"), (b"Make a Choice Now :", b"1"), (b"Continue :", b"\r"),
+           (b"Make a Choice Now :", b"Q")]
+
+
+def session_rows(pirax, runs=5):
+    """A whole session: start, post a message, view it, Q."""
+    cpus, got, rss = [], b"", 0
+    for _ in range(runs):
+        with tempfile.TemporaryDirectory() as tmp:
+            board(tmp)
+            code, cpu, got, rss = run_on_socket([pirax, "-C", "PIRAX01.CFG"], tmp, SESSION)
+            if code != 0:
+                sys.exit("session ended with %d" % code)
+            cpus.append(cpu)
+    return median(cpus), rss, got
+
+
+def whois_row(build):
+    exe = os.path.join(build, "bench", "online", "online_bench")
+    def us(lines):
+        out = subprocess.run([exe, str(lines)], capture_output=True, text=True, check=True).stdout
+        return float(re.search(r"([\d.]+) us CPU per listing", out).group(1))
+    short, full = us(2), us(250)
+    return ("WhoIsOnline over 250 lines with Kestrix.Use, CPU per listing", "%.0f us" % full,
+            "2-line listing: %.0f us" % short, "%.1f us a line" % ((full - short) / 248))
+
+
+def pty_round_trips(argv, cwd, ready, warm, keys, marker, rounds):
+    """Median time from writing each key to the arrival of marker after it,
+    once ready has come and the warm keys have been answered."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(cwd)
+        os.environ["TERM"] = "xterm"
+        os.environ["DOS_CONSOLE"] = "stdio"
+        os.execvp(argv[0], argv)
+    fcntl.ioctl(fd, termios.TIOCSWINSZ, struct.pack("HHHH", 25, 80, 0, 0))
+
+    def until(mark, limit=10.0):
+        buf, end = b"", time.monotonic() + limit
+        while mark not in buf:
+            left = end - time.monotonic()
+            if left <= 0 or not select.select([fd], [], [], left)[0]:
+                raise RuntimeError("no %r from %s" % (mark, argv[0]))
+            buf += os.read(fd, 65536)
+
+    until(ready)
+    for k in warm:
+        os.write(fd, k)
+        until(marker)
+    times = []
+    for _ in range(rounds):
+        for k in keys:
+            t0 = time.perf_counter()
+            os.write(fd, k)
+            until(marker)
+            times.append(time.perf_counter() - t0)
+    os.kill(pid, 9)
+    os.waitpid(pid, 0)
+    os.close(fd)
+    return median(times)
+
+
+def editor_row(piraxcfg):
+    """The editor's menu: with a pull-down open, Right and Left move to the
+    next menu and back; each frame ends by showing the cursor again."""
+    with tempfile.TemporaryDirectory() as tmp:
+        shutil.copy(os.path.join(SAMPLE, "PIRAX01.CFG"), tmp)
+        ed = pty_round_trips([piraxcfg], tmp, b"Configuration File Editor", [b" "], [b"\x1b[C", b"\x1b[D"],
+                             b"\x1b[?25h", 50)
+        echo = pty_round_trips(["sh", "-c", "stty raw -echo; echo ready; exec cat"], tmp, b"ready", [], [b"x"], b"x",
+                               100)
+    return ("Editor: a key (Right/Left in the menu) to its redrawn screen, on a pty", "%.2f ms" % (ed * 1e3),
+            "a pty that only echoes: %.3f ms" % (echo * 1e3), "%.1f x" % (ed / echo))
+
+
+def machine():
+    model = "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as f:
+            for line in f:
+                if line.startswith("model name"):
+                    model = line.split(":", 1)[1].strip()
+                    break
+    except OSError:
+        pass
+    return "%s, %d cores (nproc), %s %s" % (model, os.cpu_count() or 0, platform.system(), platform.release())
+
+
+def main():
+    build = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else "build")
+    pirax, piraxcfg = os.path.join(build, "pirax"), os.path.join(build, "piraxcfg")
+    rows = []
+    idle = idle_row(pirax)
+    if idle:
+        rows.append(idle)
+    rows += showfile_row(build)
+    cpu, rss, got = session_rows(pirax)
+    base_cpu, base_rss = cat_to_socket(got)
+    rows.append(("Whole session (start, post a message, view it, Q): CPU", "%.1f ms" % (cpu * 1e3),
+                 "cat sending its %d bytes: %.1f ms" % (len(got), base_cpu * 1e3),
+                 "%.1f x" % (cpu / base_cpu) if base_cpu > 0 else "-"))
+    rows.append(("Whole session: peak RSS", "%.1f MiB" % (rss / 1024.0), "cat, idle: %.1f MiB" % (base_rss / 1024.0),
+                 "%.1f x" % (rss / base_rss)))
+    rows.append(whois_row(build))
+    rows.append(editor_row(piraxcfg))
+    print("Measured on: %s" % machine())
+    print()
+    print("| figure | PIRAX | beside it, same run | ratio |")
+    print("|---|---|---|---|")
+    for r in rows:
+        print("| %s | %s | %s | %s |" % r)
+
+
+if __name__ == "__main__":
+    main()
