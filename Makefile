@@ -21,7 +21,9 @@ build/build.ninja:
 build: build/build.ninja
 	cmake --build build -j $(JOBS)
 
-run: build
+# The door and the editor only: a first run need not build every test.
+run: deps build/build.ninja
+	cmake --build build -j $(JOBS) --target pirax piraxcfg
 	rm -rf build/board
 	cp -r sample build/board
 	cd build/board && env DOS_CONSOLE=$${DOS_CONSOLE:-stdio} ../pirax -C PIRAX01.CFG; echo "pirax ended with exit code $$?"
