@@ -24,16 +24,8 @@ class RuntimeTest : public ::testing::Test {
   }
   std::string Sent() { return p->caller().sent; }
   void ClearSent() { p->caller().sent.clear(); }
-  // Runs f and gives the exit code it ended with, or -1 when it returned.
   template <typename F>
-  int EndCode(F f) {
-    try {
-      f();
-    } catch (const dos::ProgramEnd& e) {
-      return e.code;
-    }
-    return -1;
-  }
+  int EndCode(F f) { return testing_support::EndCode(f); }
 
   testing_support::TempDir board;
   std::map<std::string, std::string> env;

@@ -57,16 +57,8 @@ class DoorTest : public ::testing::Test {
   void ClearSent() { p->caller().sent.clear(); }
   std::string Out(const std::string& ext) const { return board.Read("TXTFILES/PIRAX" + ext); }
 
-  // Runs f; the exit code it ended the program with, or -1 when it returned.
   template <typename F>
-  int EndCode(F f) {
-    try {
-      f();
-    } catch (const dos::ProgramEnd& e) {
-      return e.code;
-    }
-    return -1;
-  }
+  int EndCode(F f) { return testing_support::EndCode(f); }
 
   testing_support::TempDir board;
   testing_support::FaultyFs faulty;

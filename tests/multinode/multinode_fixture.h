@@ -46,16 +46,8 @@ class MultiNodeTest : public ::testing::Test {
   std::string Sent() const { return p->caller().sent; }
   void ClearSent() { p->caller().sent.clear(); }
   void Type(std::string_view keys) { p->caller().Type(keys); }
-  // Runs f; the exit code it ended the program with, or -1 when it returned.
   template <typename F>
-  int EndCode(F f) {
-    try {
-      f();
-    } catch (const dos::ProgramEnd& e) {
-      return e.code;
-    }
-    return -1;
-  }
+  int EndCode(F f) { return testing_support::EndCode(f); }
   // Names in the board's directory dir (host names).
   std::vector<std::string> Files(const std::string& dir) const {
     std::vector<std::string> names;

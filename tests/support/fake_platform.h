@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dos/end.h"
 #include "platform/platform.h"
 
 namespace testing_support {
@@ -188,5 +189,17 @@ class FakePlatform final : public Platform {
   FakeDriver* driver_ = nullptr;
   screen::ScriptedKeyboard* keys_ = nullptr;
 };
+
+// Runs f and gives the exit code it ended the program with, or -1 when it
+// returned.
+template <typename F>
+int EndCode(F f) {
+  try {
+    f();
+  } catch (const dos::ProgramEnd& e) {
+    return e.code;
+  }
+  return -1;
+}
 
 }  // namespace testing_support
