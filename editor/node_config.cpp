@@ -101,10 +101,12 @@ void Editor::PickNode() {
   NodeFileName = FileNameFor(NodeDigits);
 
   // A file of the wrong size is no node record: it goes, and the form
-  // starts from the all-zero record.
+  // starts from the all-zero record. A size the disk would not give ends
+  // the program; it never reads as a wrong size that deletes the file.
   dos::TypedFile f(p_.paths());
   if (f.ResetReadOnly(NodeFileName, 1) == 0) {
-    uint32_t size = f.RecordCount();
+    uint32_t size = 0;
+    dos::Check(f.Size(size));
     dos::Check(f.Close());
     if (size != common::NodeConfig::kSize) dos::Check(dos::EraseFile(p_.paths(), NodeFileName));
   }

@@ -32,7 +32,10 @@ class TypedFile {
   [[nodiscard]] int Write(const uint8_t* record);
   [[nodiscard]] int Seek(uint32_t recordNumber);  // 0-based
   [[nodiscard]] int Close();
-  uint32_t RecordCount() const;   // whole records in the file
+  uint32_t RecordCount() const;   // whole records in the file (0 when the size cannot be read)
+  // FileSize: whole records in records, or the error of a size the disk
+  // would not give (161 for EIO), for a caller that acts on the size.
+  [[nodiscard]] int Size(uint32_t& records) const;
   bool IsOpen() const { return fd_ >= 0; }
 
  private:

@@ -59,9 +59,17 @@ int TypedFile::Close() {
 }
 
 uint32_t TypedFile::RecordCount() const {
+  uint32_t records = 0;
+  return Size(records) == 0 ? records : 0;
+}
+
+int TypedFile::Size(uint32_t& records) const {
+  records = 0;
+  if (fd_ < 0 || recordSize_ == 0) return 103;
   struct stat st{};
-  if (fd_ < 0 || recordSize_ == 0 || paths_.fs().Fstat(fd_, &st) != 0) return 0;
-  return static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) / recordSize_);
+  if (int rc = paths_.fs().Fstat(fd_, &st); rc != 0) return DosErrorFromErrno(rc);
+  records = static_cast<uint32_t>(static_cast<uint64_t>(st.st_size) / recordSize_);
+  return 0;
 }
 
 }  // namespace dos

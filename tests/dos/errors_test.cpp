@@ -72,6 +72,22 @@ TEST_F(FaultTest, TypedFileReadAndWriteFaults) {
   }
 }
 
+TEST_F(FaultTest, SizeThatCannotBeReadIsAnError) {
+  board.Put("users.dat", "12345678");
+  dos::TypedFile f(fpaths);
+  ASSERT_EQ(f.Reset("USERS.DAT", 4), 0);
+  uint32_t records = 99;
+  ASSERT_EQ(f.Size(records), 0);
+  EXPECT_EQ(records, 2u);
+  faulty.FailNth(FaultyFs::Op::Fstat, 1, EIO);
+  EXPECT_EQ(f.Size(records), 161);
+  EXPECT_EQ(records, 0u);
+  faulty.FailNth(FaultyFs::Op::Fstat, 1, EIO);
+  EXPECT_EQ(f.RecordCount(), 0u);  // the readers that only count take it as empty
+  ASSERT_EQ(f.Close(), 0);
+  EXPECT_EQ(f.Size(records), 103);
+}
+
 TEST_F(FaultTest, ShortWritesAreFinished) {
   dos::TypedFile f(fpaths);
   ASSERT_EQ(f.Rewrite("USERS.DAT", 8), 0);
