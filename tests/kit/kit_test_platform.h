@@ -68,7 +68,8 @@ class StepKeyboard final : public screen::Keyboard {
 
 class TestPlatform final : public Platform {
  public:
-  static std::unique_ptr<TestPlatform> Make(const std::string& dir) {
+  // fs: the host file calls go through it (a fault-injecting wrapper), else the real ones.
+  static std::unique_ptr<TestPlatform> Make(const std::string& dir, dos::HostFs* fs = nullptr) {
     std::map<std::string, std::string> env{{"DOS_DRIVE_C", dir}};
     auto clock = std::make_unique<dos::FakeClock>(dos::DateTime{1992, 3, 7, 9, 5, 3, 0});
     auto* clockPtr = clock.get();
@@ -76,7 +77,7 @@ class TestPlatform final : public Platform {
     auto keyboard = std::make_unique<StepKeyboard>();
     auto* kb = keyboard.get();
     auto p = std::unique_ptr<TestPlatform>(
-        new TestPlatform(dos::Environment(std::move(env)), dir, std::move(clock), std::move(driver),
+        new TestPlatform(dos::Environment(std::move(env)), fs ? *fs : dos::RealHostFs(), dir, std::move(clock), std::move(driver),
                          std::move(keyboard)));
     p->clock_ = clockPtr;
     p->keys_ = kb;
@@ -102,9 +103,9 @@ class TestPlatform final : public Platform {
   }
 
  private:
-  TestPlatform(dos::Environment env, const std::string& dir, std::unique_ptr<dos::FakeClock> clock,
+  TestPlatform(dos::Environment env, dos::HostFs& fs, const std::string& dir, std::unique_ptr<dos::FakeClock> clock,
                std::unique_ptr<fossil::Driver> driver, std::unique_ptr<StepKeyboard> keyboard)
-      : Platform(std::move(env), nullptr, dos::RealHostFs(), dir, std::move(clock), std::move(driver),
+      : Platform(std::move(env), nullptr, fs, dir, std::move(clock), std::move(driver),
                  std::make_unique<testing_support::NullConsoleForTests>(), std::move(keyboard)) {}
   dos::FakeClock* clock_ = nullptr;
   StepKeyboard* keys_ = nullptr;
