@@ -26,15 +26,14 @@ TEST(FakeTime, IdleCallerIsWarnedThenDropped) {
   auto d = StartFast(board);
   ASSERT_TRUE(d->WaitFor("Continue :"));
   d->Type("\r");
-  ASSERT_TRUE(d->WaitFor("Make a Choice Now"));
-  size_t menuEnd = d->received.size();
+  // The prompt ends in a space sent in the highlight colour (the same colour
+  // here, so no colour sequence comes between).
+  ASSERT_TRUE(d->WaitFor("Make a Choice Now : "));
+  size_t menuEnd = d->received.find("Make a Choice Now : ") + 20;
   EXPECT_EQ(d->Wait(30000), 3);
   std::string after = d->received.substr(menuEnd);
   // One bell, then three, then the parting line and the thanks line.
-  size_t bell = after.find('\x07');
-  ASSERT_NE(bell, std::string::npos) << after;
-  EXPECT_EQ(after.find_first_not_of(' '), bell) << after;  // the prompt's last space may come late
-  EXPECT_EQ(after.substr(bell, 4), "\x07\x07\x07\x07") << after;
+  EXPECT_EQ(after.substr(0, 4), "\x07\x07\x07\x07") << after;
   EXPECT_NE(after.find("[ User inactivity timeout ]"), std::string::npos);
   EXPECT_NE(after.find("[ Thanks for using PIRAX  V4.00  ]"), std::string::npos);
   EXPECT_NE(board.Read("pira_ERR.LOG").find("User Inactivity Timeout"), std::string::npos);
