@@ -79,10 +79,7 @@ int AppendMessage(Runtime& rt, std::string_view name, std::string_view bytes) {
       (void)fs.Close(fd);  // taken by its line meanwhile: a new file takes it
       continue;
     }
-    ssize_t n = fs.Write(fd, bytes.data(), bytes.size());
-    int err = n < 0 ? dos::DosErrorFromErrno(static_cast<int>(n), true)
-              : static_cast<size_t>(n) < bytes.size() ? 101  // disk full
-                                                      : 0;
+    int err = dos::AppendEntry(fs, fd, bytes);  // a line's file never holds half a message
     int rc = fs.Close(fd);
     return err != 0 ? err : dos::DosErrorFromErrno(rc, true);
   }

@@ -109,6 +109,12 @@ class TextFile {
 // interleave inside one entry.
 [[nodiscard]] int AppendWhole(const Paths& paths, std::string_view name, std::string_view bytes);
 
+// The one write() of a whole entry on a descriptor opened O_APPEND: 0 or the
+// DOS error (101 for a short write, a full disk). What a short write left is
+// cut off again while it is still the file's end, so no reader ever finds
+// half an entry.
+[[nodiscard]] int AppendEntry(HostFs& fs, int fd, std::string_view bytes);
+
 // 5 for a directory or a file with no write bit (DOS erases no read-only file).
 [[nodiscard]] int EraseFile(const Paths& paths, std::string_view name);
 // Within one drive (17 otherwise); 5 when the new name exists, as DOS never

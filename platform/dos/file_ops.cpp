@@ -26,13 +26,27 @@ int AppendWhole(const Paths& paths, std::string_view name, std::string_view byte
   Opened o = OpenDosName(paths, name, O_WRONLY | O_APPEND | O_CREAT);
   if (o.error != 0) return o.error;
   HostFs& fs = paths.fs();
-  // One write(): a short one is a full disk, never finished by a second
-  // write another node's entry could come between.
-  ssize_t n = fs.Write(o.fd, bytes.data(), bytes.size());
-  int err = n < 0 ? DosErrorFromErrno(static_cast<int>(n), true) : static_cast<size_t>(n) < bytes.size() ? 101 : 0;
+  int err = AppendEntry(fs, o.fd, bytes);
   int rc = fs.Close(o.fd);
   if (err == 0) err = DosErrorFromErrno(rc, true);
   return err;
+}
+
+int AppendEntry(HostFs& fs, int fd, std::string_view bytes) {
+  struct stat before{};
+  const bool sized = fs.Fstat(fd, &before) == 0;
+  // One write(): a short one is a full disk, never finished by a second
+  // write another node's entry could come between.
+  ssize_t n = fs.Write(fd, bytes.data(), bytes.size());
+  if (n < 0) return DosErrorFromErrno(static_cast<int>(n), true);
+  const auto wrote = static_cast<off_t>(n);
+  if (static_cast<size_t>(n) == bytes.size()) return 0;
+  // Taken back only when the file grew by exactly those bytes: then no
+  // other writer's entry came before or after them, and none is cut.
+  struct stat after{};
+  if (sized && wrote > 0 && fs.Fstat(fd, &after) == 0 && after.st_size == before.st_size + wrote)
+    (void)fs.Ftruncate(fd, before.st_size);
+  return 101;
 }
 
 int EraseFile(const Paths& paths, std::string_view name) {

@@ -12,6 +12,7 @@
 namespace dos {
 
 int HostFs::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode) == 0 ? 0 : -errno; }
+int HostFs::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length) == 0 ? 0 : -errno; }
 
 namespace {
 
@@ -65,6 +66,7 @@ class PosixFs final : public HostFs {
     return err ? -err : 0;
   }
   int Fchmod(int fd, mode_t mode) override { return Result(::fchmod(fd, mode)); }
+  int Ftruncate(int fd, off_t length) override { return Result(::ftruncate(fd, length)); }
 };
 
 // errno -> DOS error number when reading and when writing. DOS numbers: 2 file

@@ -31,6 +31,8 @@ class HostFs {
   // Sets permission bits (a replaced file keeps the old file's). Not pure, so
   // a wrapper written before it existed still compiles; wrappers forward it.
   virtual int Fchmod(int fd, mode_t mode);
+  // Cuts the file to length bytes (a short append taken back). Not pure, as Fchmod.
+  virtual int Ftruncate(int fd, off_t length);
 };
 
 HostFs& RealHostFs();

@@ -3,6 +3,8 @@
 // a HostFs call is made to fail.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+
 #include <cerrno>
 #include <string>
 
@@ -86,6 +88,56 @@ TEST_F(FaultTest, SizeThatCannotBeReadIsAnError) {
   EXPECT_EQ(f.RecordCount(), 0u);  // the readers that only count take it as empty
   ASSERT_EQ(f.Close(), 0);
   EXPECT_EQ(f.Size(records), 103);
+}
+
+// A full disk takes part of an entry: what it took is cut off again, so the
+// shared file never holds half an entry.
+TEST_F(FaultTest, ShortAppendIsTakenBack) {
+  for (size_t took : {size_t{0}, size_t{4}}) {
+    SCOPED_TRACE(took);
+    board.Put("shared.log", "first entry\r\n");
+    faulty.Clear();
+    faulty.ShortWriteNth(1, took);
+    EXPECT_EQ(dos::AppendWhole(fpaths, "SHARED.LOG", "second entry\r\n"), 101);
+    EXPECT_EQ(board.Get("shared.log"), "first entry\r\n");
+  }
+}
+
+// Another node's entry that came after the short write is not cut: the
+// half entry stays rather than a whole one of someone else going.
+class OtherWriterAfterShortWrite final : public dos::HostFs {
+ public:
+  OtherWriterAfterShortWrite(dos::HostFs& inner, std::string path) : inner_(inner), path_(std::move(path)) {}
+  int Open(const std::string& p, int f, mode_t m) override { return inner_.Open(p, f, m); }
+  ssize_t Read(int fd, void* b, size_t n) override { return inner_.Read(fd, b, n); }
+  ssize_t Write(int fd, const void* b, size_t n) override {
+    ssize_t r = inner_.Write(fd, b, n / 2);
+    int other = inner_.Open(path_, O_WRONLY | O_APPEND, 0);
+    (void)inner_.Write(other, "other\r\n", 7);
+    (void)inner_.Close(other);
+    return r;
+  }
+  off_t Seek(int fd, off_t o, int w) override { return inner_.Seek(fd, o, w); }
+  int Close(int fd) override { return inner_.Close(fd); }
+  int Fsync(int fd) override { return inner_.Fsync(fd); }
+  int Stat(const std::string& p, struct stat* st) override { return inner_.Stat(p, st); }
+  int Fstat(int fd, struct stat* st) override { return inner_.Fstat(fd, st); }
+  int Rename(const std::string& a, const std::string& b) override { return inner_.Rename(a, b); }
+  int Unlink(const std::string& p) override { return inner_.Unlink(p); }
+  int Access(const std::string& p, int m) override { return inner_.Access(p, m); }
+  int ListDir(const std::string& p, std::vector<std::string>& n) override { return inner_.ListDir(p, n); }
+
+ private:
+  dos::HostFs& inner_;
+  std::string path_;
+};
+
+TEST_F(FaultTest, ShortAppendNeverCutsAnotherWritersEntry) {
+  board.Put("shared.log", "first\r\n");
+  OtherWriterAfterShortWrite fs(dos::RealHostFs(), board.Host("shared.log"));
+  dos::Paths p(fs, env, board.root());
+  EXPECT_EQ(dos::AppendWhole(p, "SHARED.LOG", "mine!\r\n"), 101);
+  EXPECT_EQ(board.Get("shared.log"), "first\r\nmin" "other\r\n");
 }
 
 TEST_F(FaultTest, ShortWritesAreFinished) {

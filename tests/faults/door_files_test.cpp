@@ -1,10 +1,13 @@
-// The door's own files when the disk fails under them: a colour file that
+// The door's files when the disk fails under them: a colour file that
 // could not be written is not left short for every later start to stop on,
-// and a directory proved at start-up never leaves the door in another
-// directory (where its error log would then go) when the way back fails.
+// a directory proved at start-up never leaves the door in another
+// directory (where its error log would then go) when the way back fails,
+// and a line's message file that a full disk took part of a message for
+// is left as it was.
 #include <gtest/gtest.h>
 
 #include "door/app/door.h"
+#include "tests/multinode/board_files.h"
 #include "tests/support/board.h"
 #include "tests/support/faulty_fs.h"
 
@@ -48,6 +51,31 @@ TEST(DoorFiles, FailedWayBackFromAProvedDirectoryKeepsTheCurrentDirectory) {
   EXPECT_EQ(p->paths().CurrentDir(), before);
   EXPECT_EQ(rt.ValidateDir("C:\\TXTFILES"), "C:\\TXTFILES\\");
   EXPECT_EQ(p->paths().CurrentDir(), before);
+}
+
+TEST(DoorFiles, MessageFileKeepsNoHalfMessage) {
+  testing_support::TempDir board;
+  board.Write("RA/USERON.BBS", multinode_test::Useron(false, {{"John Smith"}, {"Mary Jones"}}));
+  const std::string waiting = "\x07 <<< On-Line Message >>>  \r\nFrom Ann\r\n \r\n\"hi\"\r\n \r\nHit RETURN to continue \x01\r\n";
+  board.Write("RA/node02.ra", waiting);
+  FaultyFs faulty;
+  auto p = FakePlatform::Make(board.path(), {{"RA", "C:\\RA"}}, {1992, 3, 7, 9, 5, 3, 0}, &faulty);
+  door::Runtime rt(*p);
+  rt.session.LocalMode = false;
+  rt.session.UserName = "John Smith";
+  rt.session.DoorName = "PIRAX";
+  rt.session.MultiNode = rt.session.RemoteAccessMode = true;
+  rt.io.FossilPresent = true;
+  p->caller().Type("2\rhello mary\r\r");
+  faulty.ShortWriteNth(1, 20, "node02");
+  int code = -1;
+  try {
+    rt.SendOnlineMessage();
+  } catch (const dos::ProgramEnd& e) {
+    code = e.code;
+  }
+  EXPECT_EQ(code, 101);
+  EXPECT_EQ(board.Read("RA/node02.ra"), waiting);
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ namespace testing_support {
 
 class FaultyFs final : public dos::HostFs {
  public:
-  enum class Op { Open, Read, Write, Seek, Close, Fsync, Stat, Fstat, Rename, Unlink, Access, ListDir, Fchmod };
+  enum class Op { Open, Read, Write, Seek, Close, Fsync, Stat, Fstat, Rename, Unlink, Access, ListDir, Fchmod, Ftruncate };
 
   explicit FaultyFs(dos::HostFs& inner = dos::RealHostFs()) : inner_(inner) {}
 
@@ -116,6 +116,10 @@ class FaultyFs final : public dos::HostFs {
   int Fchmod(int fd, mode_t mode) override {
     if (const Rule* r = Hit(Op::Fchmod, PathOf(fd))) return -r->err;
     return inner_.Fchmod(fd, mode);
+  }
+  int Ftruncate(int fd, off_t length) override {
+    if (const Rule* r = Hit(Op::Ftruncate, PathOf(fd))) return -r->err;
+    return inner_.Ftruncate(fd, length);
   }
 
  private:
