@@ -27,7 +27,7 @@ using testing_support::TempDir;
 
 const char* OpName(Op op) {
   static const char* const names[] = {"open", "read", "write", "seek", "close", "fsync", "stat",
-                                      "fstat", "rename", "unlink", "access", "listdir", "fchmod"};
+                                      "fstat", "rename", "unlink", "access", "listdir", "fchmod", "ftruncate"};
   return names[static_cast<int>(op)];
 }
 

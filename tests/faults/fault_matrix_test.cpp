@@ -37,16 +37,18 @@ const char* const kForms[3] = {"TXTFILES/PIRAX.ASC", "TXTFILES/PIRAX.ANS", "TXTF
 
 const char* OpName(Op op) {
   static const char* const names[] = {"open", "read", "write", "seek", "close", "fsync", "stat",
-                                      "fstat", "rename", "unlink", "access", "listdir", "fchmod"};
+                                      "fstat", "rename", "unlink", "access", "listdir", "fchmod", "ftruncate"};
   return names[static_cast<int>(op)];
 }
 
-// A fault to inject: the nth call of op fails with err (from then on, when sticky).
+// A fault to inject: the nth call of op fails with err (from then on, when
+// sticky); or, for a write, a full disk takes only its first three bytes.
 struct Fault {
   Op op;
   int nth;
   int err;
   bool sticky = false;
+  bool shortWrite = false;
 };
 
 struct Outcome {
@@ -81,7 +83,8 @@ Outcome Session(const Fault* fault) {
   FaultyFs faulty;
   RecordingFs recording(faulty);
   if (fault) {
-    if (fault->sticky) faulty.FailFrom(fault->op, fault->nth, fault->err);
+    if (fault->shortWrite) faulty.ShortWriteNth(fault->nth, 3);
+    else if (fault->sticky) faulty.FailFrom(fault->op, fault->nth, fault->err);
     else faulty.FailNth(fault->op, fault->nth, fault->err);
   }
   auto p = FakePlatform::Make(board.path(), {}, {1992, 3, 7, 9, 5, 3, 0}, &recording);
@@ -139,7 +142,8 @@ class FaultMatrix : public ::testing::Test {
     const std::string path = clean_->calls[at].path;
     std::ostringstream what;
     what << OpName(f.op) << " #" << f.nth << " (" << std::filesystem::path(path).filename().string() << ") "
-         << std::strerror(f.err) << (f.sticky ? ", stays" : "") << " -> exit " << r.code;
+         << (f.shortWrite ? "short write" : std::strerror(f.err)) << (f.sticky ? ", stays" : "") << " -> exit "
+         << r.code;
     SCOPED_TRACE(what.str());
     int firstRename = -1;
     for (int i = 0; i < static_cast<int>(clean_->calls.size()) && firstRename < 0; ++i)
@@ -176,6 +180,7 @@ class FaultMatrix : public ::testing::Test {
     const std::regex entry(EntryPattern(r.code, runtimeError));
     if (!std::regex_search(r.log, entry)) {
       EXPECT_TRUE(onLog || f.sticky) << "no complete entry in pira_ERR.LOG:\n" << r.log;
+      EXPECT_EQ(r.log, "") << "half an entry in pira_ERR.LOG";
       EXPECT_NE(r.screen.find("pira_ERR.LOG could not be written"), std::string::npos) << r.screen;
       const std::string shown = runtimeError ? "Exitcode = " + std::to_string(r.code) : door::TerminationText(r.code);
       EXPECT_NE(r.screen.find(shown), std::string::npos) << r.screen;
@@ -216,7 +221,7 @@ class FaultMatrix : public ::testing::Test {
     return std::string(OpName(op)) + " " + name;
   }
   void Note(const Fault& f, const std::string& path, int code) {
-    codes_[Label(f.op, path)][f.sticky ? -1 : f.err].insert(code);
+    codes_[Label(f.op, path)][f.shortWrite ? -2 : f.sticky ? -1 : f.err].insert(code);
   }
 
   static Outcome* clean_;
@@ -252,16 +257,20 @@ TEST_F(FaultMatrix, EachCallFailingInTurn) {
         Fault f{op, nth, err};
         Check(f, Session(&f));
       }
-  // A disk that fills up at a write and stays full, the log's own write included.
+  // A disk that fills up at a write and stays full, the log's own write
+  // included; and one that takes only part of a write.
   for (int nth = 1; nth <= count[Op::Write]; ++nth) {
-    Fault f{Op::Write, nth, ENOSPC, true};
-    Check(f, Session(&f));
+    Fault full{Op::Write, nth, ENOSPC, true};
+    Check(full, Session(&full));
+    Fault part{Op::Write, nth, ENOSPC, false, true};
+    Check(part, Session(&part));
   }
 
-  std::cout << "| call failing | ENOSPC | EIO | EACCES | ENOSPC, stays full |\n|---|---|---|---|---|\n";
+  std::cout << "| call failing | ENOSPC | EIO | EACCES | ENOSPC, stays full | short write |\n"
+               "|---|---|---|---|---|---|\n";
   for (auto& [label, byErr] : codes_) {
     std::cout << "| " << label;
-    for (int err : {ENOSPC, EIO, EACCES, -1}) {
+    for (int err : {ENOSPC, EIO, EACCES, -1, -2}) {
       std::string cell;
       for (int c : byErr[err]) cell += (cell.empty() ? "" : " ") + std::to_string(c);
       std::cout << " | " << (cell.empty() ? "-" : cell);

@@ -48,6 +48,7 @@ class RecordingFs final : public dos::HostFs {
     return Note(Op::ListDir, p), inner_.ListDir(p, names);
   }
   int Fchmod(int fd, mode_t mode) override { return Note(Op::Fchmod, fd), inner_.Fchmod(fd, mode); }
+  int Ftruncate(int fd, off_t length) override { return Note(Op::Ftruncate, fd), inner_.Ftruncate(fd, length); }
 
  private:
   void Note(Op op, const std::string& path) { calls.push_back({op, path}); }
