@@ -87,7 +87,15 @@ int HexDigit(char c) {
 
 // Bytes the local stream shows as one glyph each, moving the cursor one
 // column: everything but BEL, BS, TAB, LF, CR and ESC (DOS acts on those).
-bool IsGlyph(uint8_t c) { return c != 7 && c != 8 && c != 9 && c != 10 && c != 13 && c != kEsc; }
+// Bytes the local stream shows as glyphs (it acts on BEL BS TAB LF CR ESC).
+struct GlyphTable {
+  bool glyph[256];
+  constexpr GlyphTable() : glyph() {
+    for (int c = 0; c < 256; ++c) glyph[c] = c != 7 && c != 8 && c != 9 && c != 10 && c != 13 && c != kEsc;
+  }
+};
+constexpr GlyphTable kGlyphs;
+bool IsGlyph(uint8_t c) { return kGlyphs.glyph[c]; }
 
 // One display of one file.
 class Display {
@@ -288,10 +296,11 @@ void Display::Local(std::string_view bytes) {
     if (seq_ == Seq::Text && IsGlyph(static_cast<uint8_t>(bytes[i]))) {
       const size_t room = static_cast<size_t>(screen::kCols - screen.CursorCol() + 1);
       while (i + n < bytes.size() && n < room && IsGlyph(static_cast<uint8_t>(bytes[i + n]))) ++n;
+      stream.WriteGlyphs(bytes.substr(i, n));
     } else {
       Track(static_cast<uint8_t>(bytes[i]));
+      stream.Write(bytes.substr(i, n));
     }
-    stream.Write(bytes.substr(i, n));
     i += n;
     if (rt_.status.StatusLineOn && screen.CursorRow() > 23) rt_.KeepStatusLine();
   }

@@ -48,6 +48,14 @@ static bool IsControl(unsigned char c) {
   return c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0D || c == kEsc;
 }
 
+void LocalStream::WriteGlyphs(std::string_view bytes) {
+  if (state_ != State::Text) {
+    Write(bytes);
+    return;
+  }
+  w_.PutRun(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
 void LocalStream::Write(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size(); ++i) {
     unsigned char c = static_cast<unsigned char>(bytes[i]);

@@ -16,6 +16,10 @@ class LocalStream {
   explicit LocalStream(ScreenWriter& w) : w_(w) {}
   void Write(std::string_view bytes);
   void Write(char c) { Write(std::string_view(&c, 1)); }
+  // Bytes the caller knows hold none of the controls the stream acts on
+  // (BEL BS TAB LF CR ESC): shown as glyphs in one piece. Inside an open
+  // escape sequence they go through Write like any other bytes.
+  void WriteGlyphs(std::string_view bytes);
 
  private:
   void Sequence(char final);

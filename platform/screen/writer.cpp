@@ -30,7 +30,11 @@ void ScreenWriter::PutRun(const uint8_t* bytes, size_t n) {
     size_t room = static_cast<size_t>(kCols - s_.cursorCol_ + 1);
     size_t k = std::min(n, room);
     Cell* row = &s_.cells_[TextScreen::Index(s_.cursorCol_, s_.cursorRow_)];
-    for (size_t i = 0; i < k; ++i) row[i] = Cell{bytes[i], s_.attr_};
+    const uint8_t attr = s_.attr_;
+    for (size_t i = 0; i < k; ++i) {
+      row[i].ch = bytes[i];
+      row[i].attr = attr;
+    }
     s_.cursorCol_ += static_cast<int>(k);
     bytes += k;
     n -= k;
