@@ -15,6 +15,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_caller.h"
 #include "door/runtime/runtime.h"
 
 namespace {
@@ -77,22 +78,16 @@ int main(int argc, char** argv) {
     char buf[1 << 16];
     for (ssize_t n; (n = ::read(sv[1], buf, sizeof buf)) > 0;) got += static_cast<size_t>(n);
   });
-  ::setenv("FOSSIL_COM1", ("fd:" + std::to_string(sv[0])).c_str(), 1);
-  ::setenv("DOS_CONSOLE", "none", 1);
   ::setenv("RA", (dir / "RA").c_str(), 1);
 
   std::vector<double> perListing;
   size_t bytesPerListing = 0;
   {
-    auto platform = MakeRealPlatform();
+    auto platform = bench::PlatformOnFd(sv[0]);
     door::Runtime rt(*platform);
-    rt.session.LocalMode = false;
-    rt.session.AnsiGraphics = true;
-    rt.session.TimeLeft = 1000;
-    rt.session.UserName = "Bench Caller";
     rt.session.BbsName = "THE BENCH BOARD";
     rt.session.MultiNode = rt.session.RemoteAccessMode = true;
-    if (!rt.InitFossil()) return 2;
+    if (!bench::RemoteCaller(rt)) return 2;
     rt.WhoIsOnline();  // warm: directory caches, first frame
     platform->fossil().Flush(0);
     for (int round = 0; round < kRounds; ++round) {

@@ -11,27 +11,11 @@
 #include <string>
 #include <thread>
 
+#include "bench/support/bench_caller.h"
 #include "door/runtime/runtime.h"
 
-namespace {
-
-// Drains a socket until EOF; gives the byte count.
-size_t Drain(int fd) {
-  char buf[1 << 16];
-  size_t total = 0;
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    total += static_cast<size_t>(n);
-  }
-  return total;
-}
-
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
-
-}  // namespace
+using bench::Drain;
+using bench::Seconds;
 
 int main(int argc, char** argv) {
   const size_t lines = argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 200000;
@@ -67,16 +51,11 @@ int main(int argc, char** argv) {
   ::socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
   size_t doorGot = 0;
   std::thread reader([&] { doorGot = Drain(sv[1]); });
-  ::setenv("FOSSIL_COM1", ("fd:" + std::to_string(sv[0])).c_str(), 1);
-  ::setenv("DOS_CONSOLE", "none", 1);
   double doorSecs = 0;
   {
-    auto platform = MakeRealPlatform();
+    auto platform = bench::PlatformOnFd(sv[0]);
     door::Runtime rt(*platform);
-    rt.session.LocalMode = false;
-    rt.session.AnsiGraphics = true;
-    rt.session.TimeLeft = 1000;
-    if (!rt.InitFossil()) return 2;
+    if (!bench::RemoteCaller(rt)) return 2;
     rt.WatchSession();
     auto d0 = std::chrono::steady_clock::now();
     for (size_t i = 0; i < lines; ++i) rt.SendLine(0, 7, 0, text);

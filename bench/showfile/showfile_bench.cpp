@@ -15,27 +15,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/bench_caller.h"
 #include "door/runtime/runtime.h"
 
 namespace {
 
+using bench::Drain;
+using bench::Seconds;
+
 constexpr int kRuns = 5;
-
-// Drains a socket until EOF; gives the byte count.
-size_t Drain(int fd) {
-  char buf[1 << 16];
-  size_t total = 0;
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n <= 0) break;
-    total += static_cast<size_t>(n);
-  }
-  return total;
-}
-
-double Seconds(std::chrono::steady_clock::time_point a, std::chrono::steady_clock::time_point b) {
-  return std::chrono::duration<double>(b - a).count();
-}
 
 double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
@@ -69,17 +57,11 @@ double ShowOnce(bool snoop, size_t& got) {
   int sv[2];
   ::socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
   std::thread reader([&] { got = Drain(sv[1]); });
-  ::setenv("FOSSIL_COM1", ("fd:" + std::to_string(sv[0])).c_str(), 1);
-  ::setenv("DOS_CONSOLE", "none", 1);
   double secs = 0;
   {
-    auto platform = MakeRealPlatform();
+    auto platform = bench::PlatformOnFd(sv[0]);
     door::Runtime rt(*platform);
-    rt.session.LocalMode = false;
-    rt.session.AnsiGraphics = true;
-    rt.session.TimeLeft = 1000;
-    rt.session.UserName = "Bench Caller";
-    if (!rt.InitFossil()) std::exit(2);
+    if (!bench::RemoteCaller(rt)) std::exit(2);
     rt.io.SnoopOn = snoop;
     rt.BuildStatusPages();
     rt.status.StatusLineOn = true;
