@@ -13,7 +13,8 @@ namespace door {
 namespace {
 
 constexpr std::string_view kMenuKeys = "123456BQ";
-constexpr const char* kNotice1 = "Copyright (c) 1990-92 Oxbrindle Software.  All Rights Reserved.";
+// Short enough to fit the quit screen with its 19-space indent.
+constexpr const char* kNotice1 = "(c) 1990-92 Oxbrindle Software.  All Rights Reserved.";
 constexpr const char* kNotice2Lead = "Written by ";
 constexpr const char* kNotice2Name = "Orvandel of Oxbrindle Software";
 
