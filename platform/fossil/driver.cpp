@@ -275,18 +275,18 @@ uint16_t FossilDriver::Init(uint8_t function, uint16_t port) {
     Say(*p, "the driver has ended");
     return 0;
   }
-  LinkSpec spec = ParseLinkSpec(p->value);
-  if (spec.kind == LinkKind::kNone) {
+  LinkSetting setting = ParseLinkSetting(p->value);
+  if (setting.kind == LinkKind::kNone) {
     Say(*p, "no driver on this port");
     return 0;
   }
   std::string why;
-  std::unique_ptr<Link> link = OpenLink(spec, why);
+  std::unique_ptr<Link> link = OpenLink(setting, why);
   if (!link) {
     Say(*p, "cannot open the link: " + why);
     return 0;
   }
-  p->filters = MakeFilters(spec.options, p->name, debug_);
+  p->filters = MakeFilters(setting.options, p->name, debug_);
   p->link = std::move(link);
   if (p->ctsRts) p->link->SetFlowControl(true);
   p->state = PortState::kOpen;
@@ -401,7 +401,7 @@ void FossilDriver::WaitEnded(uint16_t port) {
 
 bool FossilDriver::IsStdio(uint16_t port) const {
   const Port* p = Find(port);
-  return p && ParseLinkSpec(p->value).kind == LinkKind::kStdio;
+  return p && ParseLinkSetting(p->value).kind == LinkKind::kStdio;
 }
 
 void FossilDriver::Restore() {

@@ -58,29 +58,29 @@ bool Matches(const KindRow& row, std::string_view head) {
 
 }  // namespace
 
-LinkSpec ParseLinkSpec(std::string_view value) {
+LinkSetting ParseLinkSetting(std::string_view value) {
   value = Trimmed(value);
   size_t comma = value.find(',');
   std::string_view head = Trimmed(value.substr(0, comma));
-  LinkSpec spec;
+  LinkSetting setting;
   while (comma != std::string_view::npos) {
     value.remove_prefix(comma + 1);
     comma = value.find(',');
     std::string_view word = Trimmed(value.substr(0, comma));
-    if (!word.empty()) spec.options.insert(Lowered(word));
+    if (!word.empty()) setting.options.insert(Lowered(word));
   }
-  if (head.empty()) return spec;  // unset or blank: the caller is on stdio
-  spec.kind = LinkKind::kUnknown;
-  spec.target = std::string(head);
+  if (head.empty()) return setting;  // unset or blank: the caller is on stdio
+  setting.kind = LinkKind::kUnknown;
+  setting.target = std::string(head);
   for (const KindRow& row : kKinds) {
     if (!Matches(row, head)) continue;
-    spec.kind = row.kind;
-    spec.target = row.keepPrefix ? std::string(head)
+    setting.kind = row.kind;
+    setting.target = row.keepPrefix ? std::string(head)
                   : row.prefix   ? std::string(head.substr(row.word.size()))
                                  : std::string();
     break;
   }
-  return spec;
+  return setting;
 }
 
 bool ParseDecimal(std::string_view text, long max, long& out) {
@@ -95,11 +95,11 @@ bool ParseDecimal(std::string_view text, long max, long& out) {
   return true;
 }
 
-std::unique_ptr<Link> OpenLink(const LinkSpec& spec, std::string& why) {
+std::unique_ptr<Link> OpenLink(const LinkSetting& setting, std::string& why) {
   for (const OpenerRow& row : kOpeners) {
-    if (row.kind == spec.kind) return row.open(spec.target, why);
+    if (row.kind == setting.kind) return row.open(setting.target, why);
   }
-  why = spec.kind == LinkKind::kNone ? "no driver on this port" : "unknown link \"" + spec.target + "\"";
+  why = setting.kind == LinkKind::kNone ? "no driver on this port" : "unknown link \"" + setting.target + "\"";
   return nullptr;
 }
 

@@ -16,7 +16,7 @@ namespace fossil {
 
 enum class LinkKind { kStdio, kFd, kTcp, kSerial, kNone, kUnknown };
 
-struct LinkSpec {
+struct LinkSetting {
   LinkKind kind = LinkKind::kStdio;
   std::string target;             // "N" of fd:N, "HOST:PORT" of tcp:, the device path
   std::set<std::string> options;  // the words after the commas, lower-cased
@@ -25,7 +25,7 @@ struct LinkSpec {
 // Reads a FOSSIL_COMn value; an empty value is stdio. Keywords are matched
 // without regard to case and surrounding blanks are dropped (a DOS SET line
 // often carries a trailing blank); a device path keeps its case.
-LinkSpec ParseLinkSpec(std::string_view value);
+LinkSetting ParseLinkSetting(std::string_view value);
 
 enum class IoStatus {
   kDone,        // count bytes moved (a read of 0 bytes is kClosed)
@@ -72,9 +72,9 @@ class Link {
 // A decimal number of 1 to 9 digits, no sign or blanks, not above max.
 bool ParseDecimal(std::string_view text, long max, long& out);
 
-// Opens the link a spec names (not kNone or kUnknown); on failure gives null
+// Opens the link a setting names (not kNone or kUnknown); on failure gives null
 // and the reason in why.
-std::unique_ptr<Link> OpenLink(const LinkSpec& spec, std::string& why);
+std::unique_ptr<Link> OpenLink(const LinkSetting& setting, std::string& why);
 
 // One opener per kind, each in its own file.
 std::unique_ptr<Link> OpenStdioLink(const std::string& target, std::string& why);

@@ -40,17 +40,17 @@ const SpecRow kSpecRows[] = {
     {"COM1", LinkKind::kUnknown, "COM1", {}},
 };
 
-TEST(LinkSpec, NamesTheLinkItsTargetAndOptions) {
+TEST(LinkSetting, NamesTheLinkItsTargetAndOptions) {
   for (const SpecRow& row : kSpecRows) {
     SCOPED_TRACE(std::string("value \"") + row.value + "\"");
-    fossil::LinkSpec spec = fossil::ParseLinkSpec(row.value);
-    EXPECT_EQ(spec.kind, row.kind);
-    EXPECT_EQ(spec.target, row.target);
-    EXPECT_EQ(spec.options, row.options);
+    fossil::LinkSetting setting = fossil::ParseLinkSetting(row.value);
+    EXPECT_EQ(setting.kind, row.kind);
+    EXPECT_EQ(setting.target, row.target);
+    EXPECT_EQ(setting.options, row.options);
   }
 }
 
-TEST(LinkSpec, IsStdioFromTheEnvironmentAlone) {
+TEST(LinkSetting, IsStdioFromTheEnvironmentAlone) {
   struct Row {
     std::map<std::string, std::string> vars;
     uint16_t port;
