@@ -43,50 +43,32 @@ void Editor::EditDoorColors() {
   kit_.WriteAt(8, 7, "Pirax Door Colors ");
   kit_.WriteAt(44, 7, "Output File Colors");
 
-  struct ColorField {
-    int labelCol, row;
-    std::string_view label;
-    int fieldCol;
-    uint8_t* value;
-    int lowest, highest;
-    std::string_view help;
-  };
   const ColorField fields[] = {
-      {5, 8, "Prompts                :", 30, &door.PromptColor, 1, 15,
+      {5, 8, "Prompts                :", 30, &door.PromptColor, "##", 1, 15,
        " Color Number for Pause Prompt (1 - 15) "},
-      {5, 9, "Logo                   :", 30, &door.LogoColor, 1, 15,
+      {5, 9, "Logo                   :", 30, &door.LogoColor, "##", 1, 15,
        " Color Number For Logo Prompt  (1 - 15) "},
-      {5, 10, "Menu                   :", 30, &door.MenuColor, 1, 7,
+      {5, 10, "Menu                   :", 30, &door.MenuColor, "##", 1, 7,
        " Color Number For Menu Prompt Foreground (1 - 7) "},
-      {5, 11, "Menu Highlight         :", 30, &door.MenuHighlightColor, 1, 15,
+      {5, 11, "Menu Highlight         :", 30, &door.MenuHighlightColor, "##", 1, 15,
        " Color Number for Menu Prompt HighLight (1 - 15) "},
-      {5, 12, "Choice                 :", 30, &door.ChoiceColor, 1, 15,
+      {5, 12, "Choice                 :", 30, &door.ChoiceColor, "##", 1, 15,
        " Color Number For Menu Choice Prompt (1 - 15) "},
-      {5, 13, "Misc                   :", 30, &door.MiscColor, 1, 15,
+      {5, 13, "Misc                   :", 30, &door.MiscColor, "##", 1, 15,
        " Color Number For Misc Menu Prompt (1 - 15) "},
-      {41, 8, "Header                   :", 68, &door.HeaderColor, 1, 15,
+      {41, 8, "Header                   :", 68, &door.HeaderColor, "##", 1, 15,
        " Color Number For File Header (1 - 15) "},
-      {41, 9, "Body                     :", 68, &door.BodyColor, 1, 7,
+      {41, 9, "Body                     :", 68, &door.BodyColor, "##", 1, 7,
        " Color Number For File Body (1 - 7) "},
-      {41, 10, "File Background          :", 68, &door.FileBackColor, 0, 7,
+      {41, 10, "File Background          :", 68, &door.FileBackColor, "##", 0, 7,
        " Color Number For File Background (0 - 7) "},
-      {41, 11, "PostInfo                 :", 68, &door.PostInfoColor, 1, 15,
+      {41, 11, "PostInfo                 :", 68, &door.PostInfoColor, "##", 1, 15,
        " Color Number For File PostLine (1 - 15) "},
   };
   constexpr int n = static_cast<int>(std::size(fields));
   for (const ColorField& f : fields) kit_.WriteAt(f.labelCol, f.row, f.label);
   ColorNumberWindow(17, 21, 18, 19, 20);
-  {
-    kit::Form form(kit_, n, FormColorsNow(), kit::kFormReplaceOnType);
-    for (int i = 1; i <= n; ++i) {
-      const ColorField& f = fields[i - 1];
-      int prev = i == 1 ? n : i - 1, next = i == n ? 1 : i + 1;
-      form.AddField(i, prev, next, prev, next, f.fieldCol, f.row);
-      form.ByteField(i, *f.value, "##", f.lowest, f.highest);
-      form.AddMessage(i, 0, 23, f.help);
-    }
-    form.Run(1);
-  }
+  RunColorForm(fields, n);
   kit_.CloseWindow();
 
   if (!AskSaveColors("<Y>es (Save Colors)  <N>o (Save Default) ")) {

@@ -67,6 +67,19 @@ class Editor {
   void FormScreen();
   kit::FormColors FormColorsNow() const;
   void ColorNumberWindow(int top, int bottom, int numbersRow, int blackRow, int titleRow);
+  // One field of a colour form: its label, where it stands, the colour it edits.
+  struct ColorField {
+    int labelCol, row;
+    std::string_view label;
+    int fieldCol;
+    uint8_t* value;
+    std::string_view picture;
+    int lowest, highest;
+    std::string_view help;
+  };
+  // Runs a colour form: the fields in table order (the last and the first
+  // are neighbours), help texts centred on row 23.
+  void RunColorForm(const ColorField* fields, int n);
   // Asks the colour forms' save question; true for Y, false for N.
   bool AskSaveColors(std::string_view secondLine);
   // Waits for one of keys (upper-case letters match either case, 13 is Enter).

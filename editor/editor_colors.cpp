@@ -49,49 +49,30 @@ void Editor::EditEditorColors() {
   kit_.WriteAt(17, 2, "PIRAXCFG - Config Color Configuration Editor");
   kit_.WriteAt(17, 4, "Enter data, then press F10 to complete input");
 
-  struct ColorField {
-    int labelCol, row;
-    std::string_view label;
-    int fieldCol;
-    uint8_t* value;
-    std::string_view picture;
-    int highest;  // every field starts at 0
-    std::string_view help;
-  };
   const ColorField fields[] = {
-      {5, 7, "Box Foreground     :", 26, &copy.BoxColor, "##", 15,
+      {5, 7, "Box Foreground     :", 26, &copy.BoxColor, "##", 0, 15,
        " Color Number for Box Drawing (0 - 15) "},
-      {5, 8, "Window Foreground  :", 26, &copy.WindowFore, "##", 15,
+      {5, 8, "Window Foreground  :", 26, &copy.WindowFore, "##", 0, 15,
        " Color Number For Window Foreground (0 - 15) "},
-      {5, 9, "Window Background  :", 26, &copy.WindowBack, "##", 7,
+      {5, 9, "Window Background  :", 26, &copy.WindowBack, "##", 0, 7,
        " Color Number For Window Background (0 - 7) "},
-      {5, 10, "Message Foreground :", 26, &copy.MessageFore, "##", 15,
+      {5, 10, "Message Foreground :", 26, &copy.MessageFore, "##", 0, 15,
        " Color Number For Message Window Foreground (0 - 15) "},
-      {5, 11, "Message Background :", 26, &copy.MessageBack, "#", 7,
+      {5, 11, "Message Background :", 26, &copy.MessageBack, "#", 0, 7,
        " Color Number For Message Window Background (0 - 7) "},
-      {41, 7, "HiLighted Field Foreground :", 68, &copy.HighlightFore, "##", 15,
+      {41, 7, "HiLighted Field Foreground :", 68, &copy.HighlightFore, "##", 0, 15,
        " Color Number For HighLighted Field Foreground (0- 15) "},
-      {41, 8, "HiLighted Field Background :", 68, &copy.HighlightBack, "##", 7,
+      {41, 8, "HiLighted Field Background :", 68, &copy.HighlightBack, "##", 0, 7,
        " Color Number For HighLighted Field BackGround (0 - 7) "},
-      {41, 9, "Other Fields Foreground    :", 68, &copy.FieldFore, "##", 15,
+      {41, 9, "Other Fields Foreground    :", 68, &copy.FieldFore, "##", 0, 15,
        " Color Number For Non-HighLighted Field Foreground (0 - 15) "},
-      {41, 10, "Other Fields Background    :", 68, &copy.FieldBack, "##", 7,
+      {41, 10, "Other Fields Background    :", 68, &copy.FieldBack, "##", 0, 7,
        " Color Number For Non-HighLighted Fields Background (0 - 7) "},
   };
   constexpr int n = static_cast<int>(std::size(fields));
   for (const ColorField& f : fields) kit_.WriteAt(f.labelCol, f.row, f.label);
   ColorNumberWindow(13, 19, 16, 18, 14);
-  {
-    kit::Form form(kit_, n, FormColorsNow(), kit::kFormReplaceOnType);
-    for (int i = 1; i <= n; ++i) {
-      const ColorField& f = fields[i - 1];
-      int prev = i == 1 ? n : i - 1, next = i == n ? 1 : i + 1;
-      form.AddField(i, prev, next, prev, next, f.fieldCol, f.row);
-      form.ByteField(i, *f.value, f.picture, 0, f.highest);
-      form.AddMessage(i, 0, 23, f.help);
-    }
-    form.Run(1);
-  }
+  RunColorForm(fields, n);
   kit_.CloseWindow();
 
   if (!AskSaveColors("<Y>es (Save New Colors)  <N>o (Default Colors) ")) {

@@ -69,4 +69,16 @@ std::string SavedPath(std::string path) {
   return UpperAscii(path.substr(0, 40));
 }
 
+void Editor::RunColorForm(const ColorField* fields, int n) {
+  kit::Form form(kit_, n, FormColorsNow(), kit::kFormReplaceOnType);
+  for (int i = 1; i <= n; ++i) {
+    const ColorField& f = fields[i - 1];
+    int prev = i == 1 ? n : i - 1, next = i == n ? 1 : i + 1;
+    form.AddField(i, prev, next, prev, next, f.fieldCol, f.row);
+    form.ByteField(i, *f.value, f.picture, f.lowest, f.highest);
+    form.AddMessage(i, 0, 23, f.help);
+  }
+  form.Run(1);
+}
+
 }  // namespace editor
