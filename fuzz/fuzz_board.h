@@ -16,6 +16,7 @@
 #include "door/app/door.h"
 #include "tests/support/board.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/remote_caller.h"
 
 namespace fuzzing {
 
@@ -44,9 +45,7 @@ struct DoorRig {
     p = testing_support::FakePlatform::Make(Board().path(), std::move(env));
     rt = std::make_unique<door::Runtime>(*p);
     door::Session& s = rt->session;
-    s.LocalMode = false;
-    s.AnsiGraphics = true;
-    s.UserName = "John Smith";
+    testing_support::RemoteAnsiCaller(*rt);
     s.UserFirstName = "JOHN";
     s.UserLastName = "SMITH";
     s.UserCity = "TORONTO";
@@ -55,9 +54,6 @@ struct DoorRig {
     s.TimeLeft = 30;
     s.StartDate = "03-07-92";
     s.StartTime = "09:05:03";
-    rt->io.FossilPresent = true;
-    rt->keys.LastMinute = 9 * 60 + 5;
-    rt->keys.LastSlot = (5 * 60 + 3) / 5;
     d = std::make_unique<door::Door>(*rt, std::vector<std::string>{});
     d->SetDefaults();
     d->NodeConfig = testing_support::TestNodeConfig();

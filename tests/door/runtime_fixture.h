@@ -6,6 +6,7 @@
 
 #include "door/runtime/runtime.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/remote_caller.h"
 
 namespace door {
 
@@ -14,13 +15,7 @@ class RuntimeTest : public ::testing::Test {
   void SetUp() override {
     p = testing_support::FakePlatform::Make(board.path(), env);
     rt = std::make_unique<Runtime>(*p);
-    rt->session.LocalMode = false;
-    rt->session.AnsiGraphics = true;
-    rt->session.UserName = "John Smith";
-    rt->io.FossilPresent = true;
-    // The first watch of a run counts a minute; start past it.
-    rt->keys.LastMinute = 9 * 60 + 5;
-    rt->keys.LastSlot = (5 * 60 + 3) / 5;
+    testing_support::RemoteAnsiCaller(*rt);
   }
   std::string Sent() { return p->caller().sent; }
   void ClearSent() { p->caller().sent.clear(); }

@@ -13,6 +13,7 @@
 #include "door/app/door.h"
 #include "tests/support/board.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/remote_caller.h"
 #include "tests/support/faulty_fs.h"
 
 namespace door {
@@ -31,19 +32,13 @@ class DoorTest : public ::testing::Test {
     p = testing_support::FakePlatform::Make(board.path(), {}, {1992, 3, 7, 9, 5, 3, 0}, fs);
     rt = std::make_unique<Runtime>(*p);
     Session& s = rt->session;
-    s.LocalMode = false;
-    s.AnsiGraphics = true;
-    s.UserName = "John Smith";
+    testing_support::RemoteAnsiCaller(*rt);
     s.UserFirstName = "JOHN";
     s.UserCity = "TORONTO";
     s.BbsName = "THE TEST BOARD";
     s.TimeLeft = 30;
     s.StartDate = "03-07-92";
     s.StartTime = "09:05:03";
-    rt->io.FossilPresent = true;
-    // The first watch of a run counts a minute; start past it.
-    rt->keys.LastMinute = 9 * 60 + 5;
-    rt->keys.LastSlot = (5 * 60 + 3) / 5;
     door = std::make_unique<Door>(*rt, std::vector<std::string>{});
     door->SetDefaults();
     door->NodeConfig = testing_support::TestNodeConfig();

@@ -15,6 +15,7 @@
 #include "door/runtime/runtime.h"
 #include "tests/multinode/board_files.h"
 #include "tests/support/fake_platform.h"
+#include "tests/support/remote_caller.h"
 
 namespace multinode_test {
 
@@ -30,17 +31,11 @@ class MultiNodeTest : public ::testing::Test {
     p = testing_support::FakePlatform::Make(board.path(), env, {1992, 3, 7, 9, 5, 3, 0}, fs);
     rt = std::make_unique<door::Runtime>(*p);
     door::Session& s = rt->session;
-    s.LocalMode = false;
-    s.AnsiGraphics = true;
-    s.UserName = "John Smith";
+    testing_support::RemoteAnsiCaller(*rt);
     s.BbsName = "THE TEST BOARD";
     s.DoorName = "PIRAX";
     s.MultiNode = true;
     s.RemoteAccessMode = true;
-    rt->io.FossilPresent = true;
-    // The first watch of a run counts a minute; start past it.
-    rt->keys.LastMinute = 9 * 60 + 5;
-    rt->keys.LastSlot = (5 * 60 + 3) / 5;
   }
   void WriteUseron(bool newLayout, const std::vector<Line>& lines) { board.Write("RA/USERON.BBS", Useron(newLayout, lines)); }
   std::string Sent() const { return p->caller().sent; }
