@@ -41,6 +41,7 @@ const BoardDropFile kDropFiles[] = {
 class DropFiles : public BoardRun {
  protected:
   void SetUp() override {
+    SKIP_UNLESS_FAKETIME_WORKS();
     BoardRun::SetUp();
     board.Write("TXTFILES/GOODBYE.ANS", "ANS|\x06" "A|\x06" "X|\x0b" "O|\r\n");
     board.Write("TXTFILES/GOODBYE.ASC", "ASC|\x06" "A|\x06" "X|\x0b" "O|\r\n");

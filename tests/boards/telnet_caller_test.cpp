@@ -18,6 +18,7 @@ const char WILL = '\xfb', WONT = '\xfc', DO = '\xfd', DONT = '\xfe', SB = '\xfa'
 class TelnetCaller : public BoardRun {
  protected:
   void SetUp() override {
+    SKIP_UNLESS_FAKETIME_WORKS();
     cfg.AllowAlias = 1;
     cfg.WriteAscii = 1;
     BoardRun::SetUp();

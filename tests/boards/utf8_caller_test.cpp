@@ -26,6 +26,7 @@ const std::string kFullBlock = "\xe2\x96\x88", kUpperHalf = "\xe2\x96\x80", kLow
 class Utf8Caller : public BoardRun {
  protected:
   void SetUp() override {
+    SKIP_UNLESS_FAKETIME_WORKS();
     cfg.AllowAlias = 1;
     cfg.WriteAscii = 1;
     BoardRun::SetUp();

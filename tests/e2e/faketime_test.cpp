@@ -19,6 +19,7 @@ std::unique_ptr<DoorProcess> StartFast(const TempDir& board) {
 }
 
 TEST(FakeTime, IdleCallerIsWarnedThenDropped) {
+  SKIP_UNLESS_FAKETIME_WORKS();
   TempDir board;
   testing_support::DropFile drop;
   drop.minutes = "60";
@@ -40,6 +41,7 @@ TEST(FakeTime, IdleCallerIsWarnedThenDropped) {
 }
 
 TEST(FakeTime, NoMinutesLeftEndsAtTheBanner) {
+  SKIP_UNLESS_FAKETIME_WORKS();
   TempDir board;
   testing_support::DropFile drop;
   drop.minutes = "0";

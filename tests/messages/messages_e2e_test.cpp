@@ -23,6 +23,7 @@ const std::string kFirstLine = "The quick brown fox jumps over the lazy dog and 
 class MessagesE2E : public ::testing::Test {
  protected:
   void SetUp() override {
+    SKIP_UNLESS_FAKETIME_WORKS();
     cfg.AllowAlias = 1;
     cfg.WriteAscii = cfg.WriteAnsi = cfg.WriteAvatar = 1;
     cfg.BadWordCount = 1;

@@ -24,6 +24,30 @@
 
 namespace testing_support {
 
+// Whether this build is sanitized. libfaketime cannot run a sanitized
+// program: its start-up dlsym() allocates while AddressSanitizer's allocator
+// is still being set up, and with some address layouts the program hangs
+// for ever. Tests that need faketime skip in such a build (the g++ build runs
+// them).
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
+// In a test or a fixture's SetUp: skips where faketime cannot run the door.
+#define SKIP_UNLESS_FAKETIME_WORKS()                                                        \
+  do {                                                                                      \
+    if (::testing_support::kSanitizedBuild)                                                 \
+      GTEST_SKIP() << "libfaketime hangs a sanitized program at start-up; the g++ build runs this"; \
+  } while (0)
+
 // For a caller on a pty: the modes the slave has from the start (a board's
 // cooked pty), and whether the test keeps the slave open (PtySlave()) to
 // look at its modes after the program has ended.
