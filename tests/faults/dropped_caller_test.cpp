@@ -65,19 +65,7 @@ const std::string kWaiting =
     "Hit RETURN to continue \x01\r\n";
 
 const char* const kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define PIRAX_TEST_SANITIZED 1
-#endif
-#endif
-#if defined(__SANITIZE_ADDRESS__)
-#define PIRAX_TEST_SANITIZED 1
-#endif
-#ifdef PIRAX_TEST_SANITIZED
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = testing_support::kSanitizedBuild;
 
 // Where the caller's end closes: after that many bytes have arrived, or
 // right after that many keys have gone out.
