@@ -9,7 +9,8 @@
 #   make install programs, manual pages and the sample board (PREFIX, DESTDIR)
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+# Our own builds treat warnings as errors; a plain cmake build does not.
+CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DPIRAX_WERROR=ON
 
 .PHONY: all build run test test-gcc test-clang deps bench fuzz clean install install-built
 
@@ -68,7 +69,9 @@ fuzz: build-fuzz/build.ninja
 	cmake --build build-fuzz --target fuzz -j $(JOBS)
 	fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
-install: build
+# Only the two programs are built for an install, never the tests.
+install: build/build.ninja
+	cmake --build build -j $(JOBS) --target pirax piraxcfg
 	$(INSTALL_CMD)
 
 install-built:

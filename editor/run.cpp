@@ -64,7 +64,7 @@ std::optional<int> InfoArgs(const std::vector<std::string>& args, std::ostream& 
       return 0;
     }
     if (a == "--version") {
-      out << "PIRAXCFG V4.0\n";
+      out << "piraxcfg " PIRAX_VERSION "\n";
       return 0;
     }
   }

@@ -1,8 +1,14 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when run as root
 # and something is missing. Without root it only reports what is missing.
-PKGS="cmake ninja-build g++ clang libclang-rt-14-dev libgtest-dev libgmock-dev libbenchmark-dev
-      libncurses-dev libvterm-dev pkg-config faketime python3"
+#   build:       cmake ninja-build g++ pkg-config libncurses-dev (ncursesw, terminfo)
+#   tests:       clang libclang-rt-14-dev (the sanitized build and the fuzz
+#                targets), libgtest-dev, libvterm-dev (the terminal emulator
+#                the screen tests read through), faketime (minutes in seconds)
+#   benchmarks:  python3 (the table of figures)
+PKGS="cmake ninja-build g++ pkg-config libncurses-dev
+      clang libclang-rt-14-dev libgtest-dev libvterm-dev faketime
+      python3"
 missing=""
 for p in $PKGS; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing="$missing $p"

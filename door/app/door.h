@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/records.h"
@@ -14,6 +15,9 @@
 namespace door {
 
 inline constexpr const char* kDoorVersion = " V4.00 ";
+// The build's version number (CMake's project version) is the one in the text.
+static_assert(std::string_view(kDoorVersion) == std::string_view(" V" PIRAX_VERSION " "),
+              "the door's version text and the project version differ");
 
 // The message being written; kept for the run and cleared by each PostMessage.
 struct MessageState {

@@ -24,13 +24,8 @@ constexpr const char* kUsage =
     "11 no node configuration, 99 logged off, others a run-time error\n"
     "(see pira_ERR.LOG). More in pirax(1).\n";
 
-// "pirax 4.00" from the door's version text " V4.00 ".
-std::string VersionLine() {
-  std::string_view v = door::kDoorVersion;
-  while (!v.empty() && (v.front() == ' ' || v.front() == 'V')) v.remove_prefix(1);
-  while (!v.empty() && v.back() == ' ') v.remove_suffix(1);
-  return "pirax " + std::string(v) + "\n";
-}
+// "pirax 4.00": the build's version number.
+std::string VersionLine() { return std::string("pirax ") + PIRAX_VERSION + "\n"; }
 
 }  // namespace
 

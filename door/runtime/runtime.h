@@ -181,7 +181,7 @@ class Runtime {
   uint32_t FileSizeOf(std::string_view name);
   bool FileExists(std::string_view name);
 
-  // --- multi-node (runtime/online.cpp, runtime/messages_online.cpp)
+  // --- multi-node (runtime/online.cpp, runtime/online_messages.cpp)
   bool MultiNodeActive() const { return session.MultiNode && session.RemoteAccessMode; }
   int16_t FindUserLine();
   void WhoIsOnline();

@@ -1,4 +1,5 @@
-// The real clock (local time, CLOCK_MONOTONIC, nanosleep) and the fake one.
+// The real clock (local time, CLOCK_MONOTONIC, nanosleep) and the civil
+// date arithmetic.
 #include "platform/dos/clock.h"
 
 #include <sys/time.h>
@@ -42,6 +43,8 @@ int64_t DaysFromCivil(int y, int m, int d) {
   return era * 146097 + doe - 719468;
 }
 
+}  // namespace
+
 DateTime CivilFromMs(int64_t ms) {
   int64_t days = ms / 86400000;
   int64_t rest = ms % 86400000;
@@ -68,15 +71,5 @@ int64_t MsFromCivil(const DateTime& t) {
   return DaysFromCivil(t.year, t.month, t.day) * 86400000 +
          ((t.hour * 60 + t.minute) * 60 + t.second) * 1000LL + t.hundredths * 10;
 }
-}  // namespace
-
-FakeClock::FakeClock(DateTime start) { Set(start); }
-
-void FakeClock::Set(DateTime when) {
-  startEpochMs_ = MsFromCivil(when);
-  baseMs_ = ms_;
-}
-
-DateTime FakeClock::Now() { return CivilFromMs(startEpochMs_ + (ms_ - baseMs_)); }
 
 }  // namespace dos

@@ -1,6 +1,6 @@
 // The clock DOS gives a program: time of day, date, and waits. A monotonic
-// millisecond count drives time-outs. Tests use FakeClock, whose Delay
-// advances time at once.
+// millisecond count drives time-outs. Tests use a fake clock whose Delay
+// advances time at once (tests/support/fake_clock.h).
 #pragma once
 
 #include <cstdint>
@@ -27,20 +27,9 @@ class RealClock final : public Clock {
   void Sleep(int64_t ms) override;
 };
 
-// A clock that moves only when told to: Sleep and Advance add to it.
-class FakeClock final : public Clock {
- public:
-  explicit FakeClock(DateTime start = {});
-  DateTime Now() override;
-  int64_t MonotonicMs() override { return ms_; }
-  void Sleep(int64_t ms) override { Advance(ms); }
-  void Advance(int64_t ms) { if (ms > 0) ms_ += ms; }
-  void Set(DateTime when);  // jumps the time of day; monotonic time keeps going
-
- private:
-  int64_t startEpochMs_ = 0;  // civil time at ms_ == baseMs_
-  int64_t baseMs_ = 0;
-  int64_t ms_ = 0;
-};
+// Civil date and time <-> milliseconds since 1970-01-01 00:00 (proleptic
+// Gregorian, no time zone): the arithmetic a clock that is set needs.
+int64_t MsFromCivil(const DateTime& t);
+DateTime CivilFromMs(int64_t ms);
 
 }  // namespace dos

@@ -3,7 +3,7 @@
 // chosen by FOSSIL_COM1 ... FOSSIL_COM4:
 //   stdio (default), fd:N, tcp:HOST:PORT, a /dev serial device, none.
 // Output is buffered inside the driver and written in large chunks; status
-// and receive calls are cheap (see DESIGN: serial driver).
+// and receive calls are cheap.
 #pragma once
 
 #include <cstdint>

@@ -39,7 +39,10 @@ std::string FileList(Kit& kit, std::string_view mask, const FileListColors& colo
   kit.OpenWindow(kLeft, kTop, kRight, kBottom, colors.fore, colors.back, kFrameStyle);
   const FrameStyle& frame = *FindFrame(kFrameStyle);
   DrawFrame(kit.writer(), kLeft, kTop, kRight, kBottom, frame, Attr(colors.frame, colors.back));
-  std::string title = " " + std::string(mask.substr(0, kRight - kLeft - 3)) + " ";
+  // Built by appends: g++ 12 at -O3 sees a false overlap in " " + string.
+  std::string title(1, ' ');
+  title += mask.substr(0, kRight - kLeft - 3);
+  title += ' ';
   kit.writer().WriteAt(Kit::CentredColumn(title.size()), kTop, Attr(colors.frame, colors.back), title);
 
   kit.WriteCentred(kMiddleRow, kReadingFiles, colors.fore, colors.back);

@@ -77,17 +77,4 @@ class Console;
 // attached (a caller on standard input is never read as the sysop's keys).
 std::unique_ptr<Keyboard> MakeKeyboard(Console& console, dos::Clock& clock);
 
-// A keyboard fed by a test.
-class ScriptedKeyboard final : public Keyboard {
- public:
-  void Type(std::string_view codes) { for (unsigned char c : codes) q_.push_back(c); }
-  void Press(uint8_t scan) { q_.push_back(0); q_.push_back(scan); }
-  bool KeyWaiting() override { return !q_.empty(); }
-  uint8_t ReadCode() override { if (q_.empty()) return 0; uint8_t c = q_.front(); q_.pop_front(); return c; }
-  int PollFd() const override { return -1; }
-  int64_t Deadline() const override { return -1; }
- private:
-  std::deque<uint8_t> q_;
-};
-
 }  // namespace screen

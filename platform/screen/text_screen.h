@@ -21,7 +21,7 @@ struct Cell {
 class TextScreen {
  public:
   TextScreen() { cells_.fill(Cell{}); }
-  // Columns and rows count from 1, as the description does.
+  // Columns and rows count from 1, as on the PC screen.
   const Cell& At(int col, int row) const { return cells_[Index(col, row)]; }
   int CursorCol() const { return cursorCol_; }
   int CursorRow() const { return cursorRow_; }

@@ -36,7 +36,7 @@ TEST(CommandLine, HelpAndVersionTouchNothing) {
       {PIRAX_BIN, "--help", "Usage: pirax [-C CONFIGFILE]"},
       {PIRAX_BIN, "--version", "pirax 4.00\n"},
       {PIRAXCFG_BIN, "--help", "Usage: piraxcfg"},
-      {PIRAXCFG_BIN, "--version", "PIRAXCFG"},
+      {PIRAXCFG_BIN, "--version", "piraxcfg 4.00\n"},
   };
   for (const Row& r : rows) {
     TempDir empty;

@@ -2,7 +2,7 @@
 // fake clock's date arithmetic.
 #include <gtest/gtest.h>
 
-#include "platform/dos/clock.h"
+#include "tests/support/fake_clock.h"
 #include "platform/dos/end.h"
 
 namespace {

@@ -174,7 +174,7 @@ TEST(EditorEnds, HelpAndVersionTouchNothing) {
     TempDir dir;
     EditorTerminal t(dir.path(), "xterm", 80, 25, {}, {arg});
     EXPECT_EQ(t.Wait(), 0) << arg;
-    EXPECT_TRUE(t.Shows("PIRAXCFG")) << t.Screen();
+    EXPECT_TRUE(t.Shows("piraxcfg")) << t.Screen();
     EXPECT_EQ(FileCount(dir), 0u);
   }
 }

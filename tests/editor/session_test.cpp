@@ -135,10 +135,12 @@ TEST_F(EditorTest, FailedFileOperationEndsWithItsRunTimeErrorAndReport) {
 }
 
 TEST(EditorArgs, HelpAndVersionPrintAndEndWithZero) {
-  for (const char* arg : {"--help", "--version"}) {
+  const std::pair<const char*, const char*> rows[] = {{"--help", "Usage: piraxcfg\n"},
+                                                      {"--version", "piraxcfg 4.00\n"}};
+  for (const auto& [arg, says] : rows) {
     std::ostringstream out;
     EXPECT_EQ(editor::InfoArgs({arg}, out), 0) << arg;
-    EXPECT_NE(out.str().find("PIRAXCFG"), std::string::npos) << arg;
+    EXPECT_NE(out.str().find(says), std::string::npos) << arg << ": " << out.str();
   }
   std::ostringstream out;
   EXPECT_EQ(editor::InfoArgs({"-C", "x"}, out), std::nullopt);

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos/clock.h"
+#include "tests/support/fake_clock.h"
 #include "platform/dos/env.h"
 #include "platform/fossil/driver.h"
 

@@ -15,6 +15,8 @@
 
 #include "platform/dos/end.h"
 #include "platform/platform.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/scripted_keyboard.h"
 
 namespace testing_support {
 
