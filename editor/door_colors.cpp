@@ -8,9 +8,6 @@
 
 namespace editor {
 
-namespace {
-constexpr uint8_t kYellow = 14, kWhite = 15, kBlack = 0;
-}  // namespace
 
 void Editor::CreateDoorColors() {
   dos::TypedFile f(p_.paths());

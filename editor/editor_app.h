@@ -19,6 +19,11 @@
 
 namespace editor {
 
+// The colours (PC colour numbers) and the frame of the editor's own dialogue
+// windows, which no colour file changes.
+constexpr uint8_t kBlack = 0, kBlue = 1, kYellow = 14, kWhite = 15;
+constexpr int kDouble = 2;  // the double-line frame
+
 // File names, in the current directory.
 constexpr std::string_view kEditorColorFile = "PIRAXCFG.CLR";
 constexpr std::string_view kDoorColorFile = "Pirax.CLR";
@@ -102,6 +107,5 @@ std::string NodeDigitsOf(long number);
 // A path as a node file stores it: a backslash at the end when it has none,
 // cut to 40, upper-cased (ASCII letters only, as DOS UpCase).
 std::string SavedPath(std::string path);
-std::string UpperAscii(std::string text);
 
 }  // namespace editor

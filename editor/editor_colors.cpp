@@ -8,9 +8,6 @@
 
 namespace editor {
 
-namespace {
-constexpr uint8_t kYellow = 14, kWhite = 15, kBlack = 0;
-}  // namespace
 
 void Editor::DeriveMenuColors() {
   menu.colors = {colors.WindowFore,    colors.WindowBack,    colors.HighlightFore, colors.WindowBack,

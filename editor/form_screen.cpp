@@ -1,18 +1,14 @@
 // What the full-screen forms share: the box and window colours, the form
 // colours from the editor colours, the colour-number window and the colour
 // forms' save question.
-#include <cctype>
 #include <string>
 
 #include "editor/editor_app.h"
+#include "platform/dos/ascii.h"
 #include "platform/kit/color.h"
 
 namespace editor {
 
-namespace {
-constexpr int kDouble = 2;
-constexpr uint8_t kYellow = 14, kWhite = 15, kBlack = 0;
-}  // namespace
 
 void Editor::FormScreen() {
   kit_.ClearScreen();
@@ -37,7 +33,7 @@ uint8_t Editor::WaitForOneOf(std::string_view keys) {
   for (;;) {
     kit::Key k = kit_.WaitKey();
     if (k.code == 0) continue;
-    uint8_t up = static_cast<uint8_t>(std::toupper(k.code));
+    uint8_t up = dos::AsciiUpper(k.code);
     if (keys.find(static_cast<char>(up)) != std::string_view::npos) return up;
   }
 }
@@ -58,15 +54,9 @@ std::string NodeDigitsOf(long number) {
   return s.substr(0, 2);
 }
 
-std::string UpperAscii(std::string text) {
-  for (char& c : text)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return text;
-}
-
 std::string SavedPath(std::string path) {
   if (path.empty() || path.back() != '\\') path += '\\';
-  return UpperAscii(path.substr(0, 40));
+  return dos::AsciiUpper(std::string_view(path).substr(0, 40));
 }
 
 void Editor::RunColorForm(const ColorField* fields, int n) {

@@ -7,7 +7,6 @@ namespace {
 constexpr std::string_view kPresents = "Oxbrindle Software presents";
 constexpr std::string_view kNameVersion = "PIRAXCFG V4.0  -  by the Oxbrindle Software team";
 constexpr std::string_view kNotice = "(C) Copyright 1990-92 Oxbrindle Software  All Rights Reserved";
-constexpr int kWhite = 15, kBlue = 1;
 constexpr int kShadowFrame = 9;
 }  // namespace
 

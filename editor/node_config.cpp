@@ -5,6 +5,7 @@
 
 #include "editor/editor_app.h"
 #include "editor/record_file.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
@@ -14,8 +15,6 @@ namespace editor {
 
 namespace {
 
-constexpr int kDouble = 2;
-constexpr uint8_t kYellow = 14, kWhite = 15, kBlack = 0;
 constexpr int kHelpRow = 23;
 constexpr int kLabelCol = 4, kFieldCol = 29;
 constexpr std::string_view kEnterData = "Enter data, then press F10 to complete input";
@@ -176,7 +175,7 @@ void Editor::EditNodeConfig() {
     }
     form.Run(1);
   }
-  auto flag = [](const std::string& a) -> uint8_t { return UpperAscii(a) == "Y" ? 1 : 0; };
+  auto flag = [](const std::string& a) -> uint8_t { return dos::AsciiUpper(a) == "Y" ? 1 : 0; };
   node.AllowAlias = flag(alias);
   node.WriteAscii = flag(ascii);
   node.WriteAnsi = flag(ansi);
@@ -203,7 +202,7 @@ void Editor::SaveDialog() {
     kit_.WriteCentred(17, "Saving " + NodeFileName, kYellow, kBlack);
     node.DorinfoPath = SavedPath(node.DorinfoPath);
     node.OutputPath = SavedPath(node.OutputPath);
-    node.OutputName = UpperAscii(node.OutputName);
+    node.OutputName = dos::AsciiUpper(node.OutputName);
     node.ConfigVersion = " V4.0 ";
     WriteNodeFile(p_.paths(), NodeFileName, node);
     kit_.Pause(1000);

@@ -14,12 +14,6 @@ namespace {
 
 constexpr int kInternalErrorExit = 255;
 
-std::string HexWord(uint16_t v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04X", v);
-  return buf;
-}
-
 // The run-time error report as Turbo Pascal's exit code prints it, below
 // whatever the screen shows.
 void ReportLine(Platform& p, const std::string& text) {
@@ -40,8 +34,7 @@ int RunEditor(Platform& platform, const std::vector<std::string>& args) {
   } catch (const dos::ProgramEnd& end) {
     code = end.code;
     if (end.runtimeError)
-      ReportLine(platform, "Runtime error " + std::to_string(end.code) + " at " + HexWord(end.segment) +
-                               ":" + HexWord(end.offset) + ".");
+      ReportLine(platform, dos::RunErrorLine(end));
   } catch (const std::bad_alloc&) {
     code = kInternalErrorExit;
     ReportLine(platform, "PIRAXCFG: out of memory");

@@ -243,8 +243,7 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args) {
     // during the parting line, a log that cannot be written): the first code stands.
   }
   if (end.runtimeError && !rt.errorReported) {
-    rt.LocalWrite("Runtime error " + IntToStr(end.code) + " at " + HexWord(end.segment) + ":" +
-                  HexWord(end.offset) + ".\r\n");
+    rt.LocalWrite(dos::RunErrorLine(end) + "\r\n");
   }
   platform.Close();
   platform.debugLog = nullptr;

@@ -99,6 +99,6 @@ class Door {
 std::string ThanksLine();
 std::string TerminationText(int code);
 std::string ErrorText(int code);
-std::string HexWord(uint16_t value);
+using dos::HexWord;
 
 }  // namespace door

@@ -82,13 +82,6 @@ std::string ErrorText(int code) {
   return prefix + IntToStr(code);
 }
 
-std::string HexWord(uint16_t value) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string r(4, '0');
-  for (int i = 0; i < 4; ++i) r[i] = kHex[(value >> (12 - 4 * i)) & 0xF];
-  return r;
-}
-
 void Door::ExitMessage(uint8_t code) {
   Color c = On(DoorColors.PromptColor);
   if (code == 0) {

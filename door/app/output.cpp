@@ -9,6 +9,7 @@
 #include "door/runtime/text.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
+#include "platform/screen/pc_colour.h"
 
 namespace door {
 
@@ -32,24 +33,9 @@ constexpr bool kKinds[8][kForms] = {
 
 bool Selected(int kinds, Form f) { return kinds >= 0 && kinds <= 7 && kKinds[kinds][f]; }
 
-// PC colour number (bright bit removed) to the ANSI colour digit.
-constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
-
 // ESC[0;1;36;40m for 11 on 0; ESC[1;5;37;44m for 15 on 1 blinking.
 std::string AnsiColour(const Color& c) {
-  const bool bright = c.Foreground > 7;
-  std::string seq = "\x1b[";
-  if (c.Blink == 1) {
-    seq += bright ? "1;5" : "0;5";
-  } else {
-    seq += bright ? "0;1" : "0;0";
-  }
-  seq += ";3";
-  seq += kAnsiDigit[c.Foreground & 7];
-  seq += ";4";
-  seq += kAnsiDigit[c.Background & 7];
-  seq += 'm';
-  return seq;
+  return screen::AnsiColourSequence(c.Background, c.Foreground, c.Blink);
 }
 
 // AVATAR ^V^A attribute, then ^V^B for blink.

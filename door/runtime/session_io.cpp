@@ -5,12 +5,11 @@
 #include "door/runtime/runtime.h"
 #include "door/runtime/text.h"
 #include "platform/dos/end.h"
+#include "platform/screen/pc_colour.h"
 
 namespace door {
 
 namespace {
-// PC colour number (bright bit removed) to the ANSI colour digit.
-constexpr char kAnsiDigit[8] = {'0', '4', '2', '6', '1', '5', '3', '7'};
 constexpr uint8_t kBell = 7, kBackspace = 8, kFormFeed = 12;
 }  // namespace
 
@@ -62,24 +61,7 @@ void Runtime::SendChar(uint8_t ch) {
 
 void Runtime::SetColor(uint8_t back, uint8_t fore, uint8_t blink) {
   if (!session.AnsiGraphics) return;
-  char bright = '0';
-  if (fore > 7) {
-    fore = static_cast<uint8_t>(fore - 8);
-    bright = '1';
-  }
-  std::string seq = "\x1b[";
-  if (blink == 1) {
-    seq += bright;
-    seq += ";5";
-  } else {
-    seq += "0;";
-    seq += bright;
-  }
-  seq += ";3";
-  seq += kAnsiDigit[fore & 7];
-  seq += ";4";
-  seq += kAnsiDigit[back & 7];
-  seq += 'm';
+  const std::string seq = screen::AnsiColourSequence(back, fore, blink);
   for (unsigned char c : seq) SendChar(c);
   LocalWrite(seq);
 }

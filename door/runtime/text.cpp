@@ -1,6 +1,8 @@
 // Text, number and clock helpers shared by the runtime and the door.
 #include "door/runtime/text.h"
 
+#include "platform/dos/ascii.h"
+
 #include <cstdio>
 
 namespace door {
@@ -24,8 +26,8 @@ std::string DateStr(const dos::DateTime& t) {
   return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + TwoDigits(t.year % 100);
 }
 
-char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-char UpperChar(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+char LowerChar(char c) { return dos::AsciiLower(c); }
+char UpperChar(char c) { return dos::AsciiUpper(c); }
 
 std::string UpperStr(std::string_view s) {
   std::string r = Cut(s, 255);

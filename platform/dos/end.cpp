@@ -25,4 +25,16 @@ std::string_view BaseName(std::string_view path) {
   return slash == std::string_view::npos ? path : path.substr(slash + 1);
 }
 
+std::string HexWord(uint16_t value) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string r(4, '0');
+  for (int i = 0; i < 4; ++i) r[i] = kHex[(value >> (12 - 4 * i)) & 0xF];
+  return r;
+}
+
+std::string RunErrorLine(const ProgramEnd& end) {
+  return "Runtime error " + std::to_string(end.code) + " at " + HexWord(end.segment) + ":" +
+         HexWord(end.offset) + ".";
+}
+
 }  // namespace dos

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "platform/dos/where.h"
@@ -32,6 +33,13 @@ inline void Check(int err, Where where = Where::Here()) {
 
 // CRC-16/XMODEM (poly 1021h, init 0) of a text; used for the segment line.
 uint16_t Crc16(std::string_view text);
+
+// A word as four upper-case hex digits ("00FF"), as the address lines show it.
+std::string HexWord(uint16_t value);
+
+// The line a run-time error leaves on the screen when nothing else reported
+// it, as Turbo Pascal's exit code prints it: "Runtime error 5 at 8A3C:0042."
+std::string RunErrorLine(const ProgramEnd& end);
 
 // The base name of a path (the part after the last '/').
 std::string_view BaseName(std::string_view path);

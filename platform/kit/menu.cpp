@@ -2,8 +2,8 @@
 #include "platform/kit/menu.h"
 
 #include <algorithm>
-#include <cctype>
 
+#include "platform/dos/ascii.h"
 #include "platform/kit/color.h"
 #include "platform/kit/frame.h"
 
@@ -29,7 +29,7 @@ MenuItem MakeItem(std::string text) {
 }
 
 bool LetterIs(const MenuItem& it, uint8_t key) {
-  return it.letter >= 0 && std::toupper(key) == static_cast<unsigned char>(it.text[it.letter]);
+  return it.letter >= 0 && dos::AsciiUpper(key) == static_cast<uint8_t>(it.text[it.letter]);
 }
 
 }  // namespace

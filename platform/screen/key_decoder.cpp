@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/dos/ascii.h"
 #include "platform/screen/cp437.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/terminfo.h"
@@ -74,7 +75,7 @@ constexpr AltRow kAltRows[] = {
 };
 
 uint8_t AltScan(unsigned char c) {
-  if (c >= 'a' && c <= 'z') c = static_cast<unsigned char>(c - 'a' + 'A');
+  c = dos::AsciiUpper(static_cast<uint8_t>(c));
   for (const AltRow& row : kAltRows)
     for (const char* k = row.keys; *k; ++k)
       if (*k == c) return static_cast<uint8_t>(row.firstScan + (k - row.keys));
