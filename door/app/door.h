@@ -101,4 +101,8 @@ std::string TerminationText(int code);
 std::string ErrorText(int code);
 using dos::HexWord;
 
+// Runs a complete door session: start-up, menu, and the exit procedure
+// exactly once. Gives the exit code.
+int RunDoor(Platform& platform, const std::vector<std::string>& args);
+
 }  // namespace door

@@ -199,8 +199,4 @@ class Runtime {
   bool systemDirWarned_ = false;
 };
 
-// Runs a complete door session: start-up, menu, and the exit procedure
-// exactly once. Gives the exit code. Defined by the application.
-int RunDoor(Platform& platform, const std::vector<std::string>& args);
-
 }  // namespace door
