@@ -18,7 +18,12 @@ std::unique_ptr<Platform> MakeRealPlatform() {
   });
   auto console = screen::MakeConsole(env);
   auto keyboard = screen::MakeKeyboard(*console, *clock);
-  auto platform = std::make_unique<Platform>(std::move(env), nullptr, dos::RealHostFs(), cwd,
+  // DOS_HOSTFS=network-model: the files behave as a network file system's
+  // client sees them (tests of nodes on several machines).
+  std::unique_ptr<dos::HostFs> modelFs;
+  if (env.Value("DOS_HOSTFS") == "network-model") modelFs = dos::MakeNetworkModelFs(dos::RealHostFs());
+  dos::HostFs& fs = modelFs ? *modelFs : dos::RealHostFs();
+  auto platform = std::make_unique<Platform>(std::move(env), std::move(modelFs), fs, cwd,
                                              std::move(clock), std::move(driver),
                                              std::move(console), std::move(keyboard));
   *owner = platform.get();

@@ -236,6 +236,7 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args) {
     end = dos::ProgramEnd{203, true, dos::Crc16("door.cpp"), 0};
   }
   rt.ending = end;
+  rt.LeaveRoster();  // no listing shows a door on its way out
   try {
     rt.RuntimeExit();
   } catch (const dos::ProgramEnd&) {

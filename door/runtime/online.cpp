@@ -1,8 +1,11 @@
 // Who is on which line: USERON.BBS in RemoteAccess's two record layouts,
 // Kestrix.Use's door-activity texts beside it, the caller's own line
 // (FindUserLine), the who-is-online list (WhoIsOnline) and the caller on a
-// given line (LineUserName). No lock is taken: the board and the other nodes
-// rewrite USERON.BBS while we read it, and each record is shown as read.
+// given line (LineUserName). No lock is taken on a board's USERON.BBS: the
+// board and the other nodes rewrite it while we read it, and each record is
+// shown as read. Where no board keeps one the doors keep their own
+// (roster.h): joined here at start, read whole under its locks.
+#include <algorithm>
 #include <array>
 #include <vector>
 
@@ -53,14 +56,38 @@ UseronRecord DecodeUseron(const uint8_t* rec, bool newLayout) {
   return r;
 }
 
+void EncodeUseronNew(const UseronRecord& r, int line, uint8_t* rec) {
+  std::fill_n(rec, kUseronNewSize, uint8_t{0});
+  auto text = [rec](size_t at, const std::string& s, size_t max) {
+    const std::string t = Cut(s, max);
+    rec[at] = static_cast<uint8_t>(t.size());
+    std::copy(t.begin(), t.end(), rec + at + 1);
+  };
+  text(0, r.Name, 35);
+  rec[72] = static_cast<uint8_t>(line);  // the line byte, which the board's readers know
+  rec[kNewLayout.baud] = static_cast<uint8_t>(r.BaudRate & 0xFF);
+  rec[kNewLayout.baud + 1] = static_cast<uint8_t>(r.BaudRate >> 8);
+  text(kNewLayout.city, r.City, 25);
+  rec[kNewLayout.doNotDisturb] = r.DoNotDisturb;
+  rec[kNewLayout.status] = r.Status;
+}
+
 UseronFile::UseronFile(Runtime& rt, bool strict)
-    : rt_(rt), file_(rt.paths()), name_(UseronName(rt)), strict_(strict) {
+    : rt_(rt), file_(rt.paths()), name_(UseronName(rt)), strict_(strict), own_(rt.OwnRoster()) {
   rt_.session.UseronNewLayout = rt_.FileSizeOf(name_) % kUseronOldSize != 0;
   newLayout_ = rt_.session.UseronNewLayout;
 }
 
 int UseronFile::Open() {
   const size_t size = newLayout_ ? kUseronNewSize : kUseronOldSize;
+  line_ = 0;
+  if (own_) {
+    // Our own file holds whole records only; a tail cut by a full disk is left unread.
+    int err = ReadRoster(rt_.paths(), name_, snapshot_);
+    if (err != 0) return err;
+    reads_ = static_cast<uint32_t>(snapshot_.size() / size);
+    return 0;
+  }
   // Only ever read: a USERON.BBS the board keeps read-only still lists.
   int err = file_.ResetReadOnly(name_, size);
   if (err != 0) return err;
@@ -71,16 +98,62 @@ int UseronFile::Open() {
 }
 
 bool UseronFile::Next(UseronRecord& r) {
-  if (!file_.IsOpen() || static_cast<uint32_t>(line_) >= reads_) return false;
+  if (static_cast<uint32_t>(line_) >= reads_) return false;
   uint8_t rec[kUseronNewSize] = {};
-  dos::Check(file_.Read(rec));
+  if (own_) {
+    const size_t size = newLayout_ ? kUseronNewSize : kUseronOldSize;
+    std::copy_n(snapshot_.data() + line_ * size, size, rec);
+  } else {
+    if (!file_.IsOpen()) return false;
+    dos::Check(file_.Read(rec));
+  }
   ++line_;
   r = DecodeUseron(rec, newLayout_);
   return true;
 }
 
+bool Runtime::OwnRoster() const {
+  const dos::Environment& env = p_.env();
+  return session.MultiNode && env.Value("RA").empty() && env.Value("QUICK").empty();
+}
+
+bool Runtime::JoinRoster() {
+  // Once a run: a door that has left (on its way out) does not come back.
+  if (rosterTried_) return rosterKept_;
+  rosterTried_ = true;
+  int32_t line = 0;
+  if (!ParseInt(session.NodeText, line) || line < 1 || line > kRosterMaxLine) {
+    WriteDebugLog("No USERON.BBS record for node " + session.NodeText + ": lines are 1 to 99");
+    return false;
+  }
+  UseronRecord r;
+  r.Name = session.UserName;
+  r.City = session.UserCity;
+  // The speed the drop file gives (its leading digits); 0 in local mode.
+  uint32_t baud = 0;
+  for (char c : session.BaudText) {
+    if (c < '0' || c > '9') break;
+    baud = std::min<uint32_t>(baud * 10 + static_cast<uint32_t>(c - '0'), 65535);
+  }
+  r.BaudRate = session.LocalMode ? 0 : static_cast<uint16_t>(baud);
+  r.Status = kStatusDoor;
+  uint8_t rec[kUseronNewSize];
+  EncodeUseronNew(r, line, rec);
+  const std::string name = ValidateDir(".\\") + "USERON.BBS";
+  int err = roster.Join(paths(), name, line, rec);
+  if (err != 0) {
+    WriteDebugLog("USERON.BBS line " + IntToStr(line) + " not kept: " +
+                  (err == 5 ? std::string("held by another door, or no locks") : "error " + IntToStr(err)));
+    return false;
+  }
+  WriteDebugLog("USERON.BBS line " + IntToStr(line) + " kept by this door");
+  rosterKept_ = true;
+  return true;
+}
+
 int16_t Runtime::FindUserLine() {
   if (!MultiNodeActive()) return 1;
+  if (OwnRoster() && roster.joined()) return static_cast<int16_t>(roster.line());  // the record we wrote
   UseronFile f(*this, false);
   if (f.Open() != 0) return 0;
   const std::string me = UpperStr(session.UserName);

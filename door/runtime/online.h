@@ -26,10 +26,14 @@ constexpr size_t kUseronNewSize = 104;  // RemoteAccess 2.x
 
 // Decodes a record of the given layout (rec holds its whole size).
 UseronRecord DecodeUseron(const uint8_t* rec, bool newLayout);
+// Encodes a record of the 104-byte layout for line; bytes no field names
+// are zero.
+void EncodeUseronNew(const UseronRecord& r, int line, uint8_t* rec);
 
 // USERON.BBS opened for one pass. Constructing it measures the file and sets
 // UseronNewLayout, as every reader does before it reads: a size that is not
-// a whole multiple of 67 means the 104-byte layout.
+// a whole multiple of 67 means the 104-byte layout. The door's own roster
+// is read whole at Open, its records of dead doors as free lines.
 class UseronFile {
  public:
   // strict: a partial last record is read like any other and ends the
@@ -48,6 +52,8 @@ class UseronFile {
   dos::TypedFile file_;
   std::string name_;
   bool strict_;
+  bool own_ = false;  // the door's own roster: read from snapshot_
+  std::string snapshot_;
   bool newLayout_ = false;
   uint32_t reads_ = 0;  // records to read, the partial one included when strict
   int line_ = 0;

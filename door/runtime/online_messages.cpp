@@ -279,6 +279,10 @@ void Runtime::SendOnlineMessage() {
   }
 }
 
+bool Runtime::MessageWaiting() {
+  return !session.OnlineMessageFile.empty() && FileExists(session.OnlineMessageFile);
+}
+
 void Runtime::GetOnlineMessage() {
   const std::string& name = session.OnlineMessageFile;
   if (!MultiNodeActive() || name.empty() || !FileExists(name)) return;

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 
+#include "door/runtime/roster.h"
 #include "platform/dos/end.h"
 #include "platform/platform.h"
 
@@ -191,12 +192,28 @@ class Runtime {
   void GetOnlineMessage();
   // The message file of a line, named by the USERON.BBS layout in use.
   std::string LineMessageFile(int line);
+  // Whether a message waits for this node: its line's file, or messages a
+  // fetch took and never finished showing (its door killed).
+  bool MessageWaiting();
+
+  // --- the door's own USERON.BBS (runtime/online.cpp, runtime/roster.cpp)
+  // Multi-node with no board keeping USERON.BBS (no RA, no QUICK): the
+  // door's directory holds the doors' own.
+  bool OwnRoster() const;
+  // Writes this line's record and holds it for the session (tried once a
+  // run; later calls answer as the first, also after LeaveRoster). False when the roster cannot be kept
+  // (the reason goes to the debug log).
+  bool JoinRoster();
+  // Clears this line's record; on every way out.
+  void LeaveRoster() { roster.Leave(); }
+  Roster roster;
 
  private:
   void SendBytes(std::string_view text);
   void MinuteTick();
   Platform& p_;
   bool systemDirWarned_ = false;
+  bool rosterTried_ = false, rosterKept_ = false;
 };
 
 }  // namespace door

@@ -51,6 +51,8 @@ std::string Runtime::SystemDir() {
   std::string dir = Cut(env.Value("RA"), 45);
   if (dir.empty()) dir = Cut(env.Value("QUICK"), 45);
   if (!dir.empty()) return ValidateDir(dir);
+  // No board keeps USERON.BBS: a multi-node door keeps its own here.
+  if (session.RemoteAccessMode && session.MultiNode && JoinRoster()) return ValidateDir(".\\");
   if (session.RemoteAccessMode) {
     LocalText(0, 15, 0, std::string(1, kSquare) + " WARNING!  Environment Variable ");
     LocalText(0, 14, 0, "RA ");
@@ -68,7 +70,7 @@ void Runtime::CheckOnlineMessage() {
     session.OnlineMessageWaiting = false;
     return;
   }
-  session.OnlineMessageWaiting = !session.OnlineMessageFile.empty() && FileExists(session.OnlineMessageFile);
+  session.OnlineMessageWaiting = MessageWaiting();
 }
 
 }  // namespace door

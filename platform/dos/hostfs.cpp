@@ -8,11 +8,49 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <set>
 
 namespace dos {
 
 int HostFs::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode) == 0 ? 0 : -errno; }
 int HostFs::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length) == 0 ? 0 : -errno; }
+
+// Open file description locks (F_OFD_*): a classic process lock would be
+// dropped by any close() of the same file in this process, such as a
+// listing's own open and close of the file whose record we hold.
+int HostFs::Lock(int fd, LockKind kind, off_t start, off_t len) {
+  struct flock fl{};
+  fl.l_type = kind == LockKind::Shared ? F_RDLCK : kind == LockKind::Exclusive ? F_WRLCK : F_UNLCK;
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
+  int r;
+  do r = ::fcntl(fd, F_OFD_SETLK, &fl); while (r < 0 && errno == EINTR);
+  if (r == 0) return 0;
+  return errno == EACCES || errno == EAGAIN ? -EAGAIN : -errno;
+}
+
+int HostFs::LockHeld(int fd, off_t start, off_t len) {
+  struct flock fl{};
+  fl.l_type = F_WRLCK;  // conflicts with every lock, so any holder answers
+  fl.l_whence = SEEK_SET;
+  fl.l_start = start;
+  fl.l_len = len;
+  int r;
+  do r = ::fcntl(fd, F_OFD_GETLK, &fl); while (r < 0 && errno == EINTR);
+  if (r != 0) return -errno;
+  return fl.l_type == F_UNLCK ? 0 : 1;
+}
+
+ssize_t HostFs::WriteAt(int fd, const void* buf, size_t n, off_t offset) {
+  ssize_t r;
+  do r = ::pwrite(fd, buf, n, offset); while (r < 0 && errno == EINTR);
+  return r < 0 ? -errno : r;
+}
+
+long HostFs::ProcessId() { return static_cast<long>(::getpid()); }
 
 namespace {
 
@@ -84,7 +122,73 @@ constexpr ErrnoRow kErrnoTable[] = {
     {ENODEV, 152, 152},    {EIO, 161, 160},
 };
 
+// The network file system's client (see hostfs.h). Appending descriptors
+// are opened without O_APPEND and remembered; their writes find the end
+// themselves, as a client does from its own view of the file's size.
+class NetworkModelFs final : public HostFs {
+ public:
+  NetworkModelFs(HostFs& inner, int pauseUs) : inner_(inner), pauseUs_(pauseUs) {}
+  int Open(const std::string& path, int flags, mode_t mode) override {
+    int fd = inner_.Open(path, flags & ~O_APPEND, mode);
+    if (fd >= 0 && (flags & O_APPEND)) {
+      std::lock_guard<std::mutex> hold(mu_);
+      appending_.insert(fd);
+    }
+    return fd;
+  }
+  ssize_t Read(int fd, void* buf, size_t n) override { return inner_.Read(fd, buf, n); }
+  ssize_t Write(int fd, const void* buf, size_t n) override {
+    if (!Appending(fd)) return inner_.Write(fd, buf, n);
+    struct stat st{};
+    if (int rc = inner_.Fstat(fd, &st); rc != 0) return rc;
+    if (pauseUs_ > 0) {
+      timespec ts{pauseUs_ / 1000000, (pauseUs_ % 1000000) * 1000L};
+      while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
+    }
+    ssize_t r = inner_.WriteAt(fd, buf, n, st.st_size);
+    if (r > 0) (void)inner_.Seek(fd, st.st_size + r, SEEK_SET);
+    return r;
+  }
+  off_t Seek(int fd, off_t offset, int whence) override { return inner_.Seek(fd, offset, whence); }
+  int Close(int fd) override {
+    {
+      std::lock_guard<std::mutex> hold(mu_);
+      appending_.erase(fd);
+    }
+    return inner_.Close(fd);
+  }
+  int Fsync(int fd) override { return inner_.Fsync(fd); }
+  int Stat(const std::string& path, struct stat* st) override { return inner_.Stat(path, st); }
+  int Fstat(int fd, struct stat* st) override { return inner_.Fstat(fd, st); }
+  int Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
+  int Unlink(const std::string& path) override { return inner_.Unlink(path); }
+  int Access(const std::string& path, int mode) override { return inner_.Access(path, mode); }
+  int ListDir(const std::string& path, std::vector<std::string>& names) override { return inner_.ListDir(path, names); }
+  int Fchmod(int fd, mode_t mode) override { return inner_.Fchmod(fd, mode); }
+  int Ftruncate(int fd, off_t length) override { return inner_.Ftruncate(fd, length); }
+  int Lock(int fd, LockKind kind, off_t start, off_t len) override { return inner_.Lock(fd, kind, start, len); }
+  int LockHeld(int fd, off_t start, off_t len) override { return inner_.LockHeld(fd, start, len); }
+  ssize_t WriteAt(int fd, const void* buf, size_t n, off_t offset) override {
+    return inner_.WriteAt(fd, buf, n, offset);
+  }
+  long ProcessId() override { return inner_.ProcessId(); }
+
+ private:
+  bool Appending(int fd) {
+    std::lock_guard<std::mutex> hold(mu_);
+    return appending_.count(fd) != 0;
+  }
+  HostFs& inner_;
+  int pauseUs_;
+  std::mutex mu_;  // tests run many clients on threads of one process
+  std::set<int> appending_;
+};
+
 }  // namespace
+
+std::unique_ptr<HostFs> MakeNetworkModelFs(HostFs& inner, int pauseUs) {
+  return std::make_unique<NetworkModelFs>(inner, pauseUs);
+}
 
 HostFs& RealHostFs() {
   static PosixFs fs;

@@ -1,5 +1,6 @@
 // The host file calls every DOS file operation goes through. One real
-// implementation over POSIX; tests wrap it to make chosen calls fail
+// implementation over POSIX; a model of a network file system's client for
+// tests of the files nodes share; tests wrap them to make chosen calls fail
 // (ENOSPC, EIO, EACCES) and prove what the program does then.
 // Every call returns 0 (or a count / descriptor) on success and -errno on failure.
 #pragma once
@@ -7,6 +8,8 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cerrno>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -33,9 +36,38 @@ class HostFs {
   virtual int Fchmod(int fd, mode_t mode);
   // Cuts the file to length bytes (a short append taken back). Not pure, as Fchmod.
   virtual int Ftruncate(int fd, off_t length);
+
+  // Record locks (fcntl), the kind a network file system's server keeps for
+  // all its clients. A lock belongs to the open file it was taken on, not to
+  // the process: closing another descriptor of the same file leaves it, and
+  // it goes with that open file's last descriptor or the process's death.
+  // len 0 reaches to the end of the file however far it grows.
+  enum class LockKind { Shared, Exclusive, Unlock };
+  // Never waits: 0; -EAGAIN while another open file holds a conflicting
+  // lock; -ENOLCK, -EINVAL or -EOPNOTSUPP where the file system keeps none.
+  virtual int Lock(int fd, LockKind kind, off_t start, off_t len);
+  // 1 when another open file holds any lock on part of the range, 0 when
+  // none does, or -errno.
+  virtual int LockHeld(int fd, off_t start, off_t len);
+  // Writes n bytes at offset (the descriptor's position is not used):
+  // a count, or -errno.
+  virtual ssize_t WriteAt(int fd, const void* buf, size_t n, off_t offset);
+  // The process's id, for names private to this process.
+  virtual long ProcessId();
 };
 
+// True for the answers of Lock that mean "no locks here" rather than "held".
+inline bool NoLocks(int rc) { return rc == -ENOLCK || rc == -EINVAL || rc == -EOPNOTSUPP || rc == -ENOSYS; }
+
 HostFs& RealHostFs();
+
+// The client of a network file system as far as the nodes' shared files can
+// tell it from a local disk: a write on a descriptor opened O_APPEND is no
+// atomic append but "take the file's size, pause, write at that offset", so
+// two clients appending at once may write at the same offset; locks are the
+// record locks above (seen by every client). For tests, and chosen in a real
+// binary by DOS_HOSTFS=network-model. pauseUs: the pause between the two steps.
+std::unique_ptr<HostFs> MakeNetworkModelFs(HostFs& inner, int pauseUs = 200);
 
 // DOS error / run-time error number for an errno (either sign; 0 gives 0).
 // writing selects 160 (device write fault) over 161 for EIO.

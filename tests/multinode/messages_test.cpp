@@ -349,14 +349,15 @@ TEST_F(MultiNodeTest, UnwritableMessageFileIsARunTimeError) {
   EXPECT_EQ(EndCode([&] { rt->SendOnlineMessage(); }), 5);
 }
 
-// Without RA and QUICK the first SystemDir call warns, once, and the
+// Without RA and QUICK, where the door cannot keep its own USERON.BBS (its
+// node number names no line), the first SystemDir call warns, once, and the
 // multi-node functions go off for the rest of the run.
 TEST_F(MultiNodeTest, NoBoardDirectoryWarnsOnceAndTurnsMultiNodeOff) {
   env.clear();
   Start();
   testing_support::WriteBoard(board);
   board.Write("USERON.BBS", Useron(false, {{"John Smith"}}));
-  rt->GetDorinfo("1", "");
+  rt->GetDorinfo("0", "");
   (void)rt->SystemDir();
   rt->WhoIsOnline();
   int warnings = 0, offNotes = 0;

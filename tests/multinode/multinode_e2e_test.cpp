@@ -5,6 +5,7 @@
 // line's message file at once.
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <signal.h>
 
 #include <chrono>
 #include <filesystem>
@@ -177,10 +178,11 @@ TEST_F(MultiNodeE2E, FetchOwnLinesMessages) {
     EXPECT_EQ(name.path().filename().string().rfind(".pirax-", 0), std::string::npos) << name.path();
 }
 
-// Without RA and QUICK the door warns the sysop and goes on as a single
-// node: no multi-node choices, and choice 4 says so.
+// Without RA and QUICK, where the door cannot keep its own USERON.BBS (node
+// 0 names no line), the door warns the sysop and goes on as a single node:
+// no multi-node choices, and choice 4 says so.
 TEST_F(MultiNodeE2E, NoBoardDirectoryMeansSingleNode) {
-  std::string node = Node(1, "JOHN", "SMITH");
+  std::string node = Node(0, "JOHN", "SMITH");
   env["RA"] = "\x01unset";
   board.Write("RA/USERON.BBS", Useron(false, {{"John Smith"}}));
   auto d = AtMenu(node);
@@ -190,6 +192,133 @@ TEST_F(MultiNodeE2E, NoBoardDirectoryMeansSingleNode) {
   d->Type("Q");
   EXPECT_EQ(d->Wait(), 0);
   EXPECT_EQ(d->received.find("Callers On-Line"), std::string::npos);
+}
+
+// Where no board keeps USERON.BBS: the door's directory DOOR/ with one
+// node configuration per line (-C PIRAXnn.CFG), each node's drop file in
+// its own directory, RA and QUICK unset.
+class OwnRosterE2E : public MultiNodeE2E {
+ protected:
+  void SetUp() override {
+    MultiNodeE2E::SetUp();
+    std::filesystem::create_directories(board / "DOOR");
+    env["RA"] = "\x01unset";
+  }
+  std::unique_ptr<DoorProcess> Door(int node, const std::string& first, const std::string& last) {
+    char cfgName[16], dropDir[16];
+    std::snprintf(cfgName, sizeof cfgName, "PIRAX%02d.CFG", node);
+    std::snprintf(dropDir, sizeof dropDir, "NODE%02d", node);
+    testing_support::DropFile drop;
+    drop.first = first;
+    drop.last = last;
+    drop.city = "CITY " + std::to_string(node);
+    drop.minutes = "600";
+    common::NodeConfig cfg = testing_support::TestNodeConfig();
+    cfg.Node = static_cast<int16_t>(node);
+    cfg.MultiNodeSystem = 1;
+    cfg.DorinfoPath = std::string("C:\\") + dropDir;
+    board.Write(std::string(dropDir) + "/DORINFO1.DEF", drop.Text());
+    board.Write(std::string("DOOR/") + cfgName, testing_support::EncodeConfig(cfg));
+    std::map<std::string, std::string> e = {{"DOS_CONSOLE", "none"}, {"DOS_DRIVE_C", board.path()},
+                                            {"KX_DEBUG", "\x01unset"}, {"RA", "\x01unset"},
+                                            {"QUICK", "\x01unset"}, {"RASEM", "\x01unset"},
+                                            {"OUTBUFF", "\x01unset"}};
+    auto d = std::make_unique<DoorProcess>(PIRAX_BIN, board / "DOOR", std::vector<std::string>{"-C", cfgName}, e);
+    EXPECT_TRUE(d->WaitFor("Continue :"));
+    d->Type("\r");
+    EXPECT_TRUE(d->WaitFor(kMenuPrompt));
+    return d;
+  }
+  // The rows of a listing (choice 4) from what arrived after from.
+  static std::string Listing(DoorProcess& d) {
+    size_t from = d.received.size();
+    d.Type("4");
+    EXPECT_TRUE(d.WaitFor("Able To Receive Msgs", 10000, from));
+    std::string rows = d.received.substr(from);
+    EXPECT_TRUE(Then(d, "\r", kMenuPrompt));
+    return rows;
+  }
+  static std::string Row(const std::string& name, int line) {
+    char n[8];
+    std::snprintf(n, sizeof n, "%3d", line);
+    return kC11 + name + std::string(19 - name.size(), ' ') + kC14 + "+" + kC15 + n;
+  }
+  std::string Record(int line) {
+    std::string all = board.Read("DOOR/USERON.BBS");
+    return all.size() >= static_cast<size_t>(line) * 104 ? all.substr((line - 1) * 104, 104) : "";
+  }
+};
+
+// Three doors on three lines list each other, a message from line 2 reaches
+// line 3's caller, and a door killed with SIGKILL is gone from the next
+// listing although its record is still in the file.
+TEST_F(OwnRosterE2E, ThreeDoorsListAndMessageEachOther) {
+  auto d1 = Door(1, "ANN", "BEE");
+  auto d2 = Door(2, "BOB", "CEE");
+  auto d3 = Door(3, "CY", "DEE");
+  ASSERT_EQ(std::filesystem::file_size(board / "DOOR/USERON.BBS"), 3u * 104u);
+  for (DoorProcess* d : {d1.get(), d2.get(), d3.get()}) {
+    EXPECT_NE(d->received.find("Who is Online."), std::string::npos);
+    std::string rows = Listing(*d);
+    EXPECT_NE(rows.find(Row("Ann Bee", 1)), std::string::npos) << rows;
+    EXPECT_NE(rows.find(Row("Bob Cee", 2)), std::string::npos);
+    EXPECT_NE(rows.find(Row("Cy Dee", 3)), std::string::npos);
+    EXPECT_NE(rows.find("Door            " + kC14 + "CITY 2"), std::string::npos);
+  }
+
+  ASSERT_TRUE(Then(*d2, "5", "for all) : "));
+  ASSERT_TRUE(Then(*d2, "3", "3"));
+  ASSERT_TRUE(Then(*d2, "\r", "Message to Cy Dee"));
+  ASSERT_TRUE(Then(*d2, "Lunch at noon\r\r", "Sent\r\n"));
+  ASSERT_TRUE(Then(*d2, "\r", kMenuPrompt));
+  EXPECT_TRUE(board.Exists("DOOR/node3.ra"));
+  ASSERT_TRUE(Then(*d3, "6", "\"Lunch at noon\""));
+  EXPECT_NE(d3->received.find("From Bob Cee using"), std::string::npos);
+  ASSERT_TRUE(Then(*d3, "\r\r", kMenuPrompt));
+  EXPECT_FALSE(board.Exists("DOOR/node3.ra"));
+
+  const std::string annsRecord = Record(1);
+  ::kill(d1->pid(), SIGKILL);
+  EXPECT_EQ(d1->Wait(), 128 + SIGKILL);
+  EXPECT_EQ(Record(1), annsRecord);  // left behind, yet nobody holds it
+  std::string rows = Listing(*d2);
+  EXPECT_EQ(rows.find("Ann Bee"), std::string::npos) << rows;
+  EXPECT_NE(rows.find(Row("Bob Cee", 2)), std::string::npos);
+  EXPECT_NE(rows.find(Row("Cy Dee", 3)), std::string::npos);
+  ASSERT_TRUE(Then(*d3, "5", "for all) : "));
+  ASSERT_TRUE(Then(*d3, "1\r", "There is nobody on Node 1"));
+  ASSERT_TRUE(Then(*d3, "\r", kMenuPrompt));
+
+  // A new door on line 1 takes the line over.
+  auto again = Door(1, "DEE", "EFF");
+  rows = Listing(*d3);
+  EXPECT_NE(rows.find(Row("Dee Eff", 1)), std::string::npos) << rows;
+  for (DoorProcess* d : {again.get(), d2.get(), d3.get()}) {
+    d->Type("Q");
+    EXPECT_EQ(d->Wait(), 0);
+  }
+  EXPECT_EQ(board.Read("DOOR/USERON.BBS"), std::string(3 * 104, '\0'));
+}
+
+// Every way out a door can catch clears its record: quit, log-off, the
+// board's SIGTERM and SIGHUP, a hang-up, and a crash's signal.
+TEST_F(OwnRosterE2E, EveryWayOutClearsTheRecord) {
+  struct Case { const char* what; int signal; const char* keys; bool hangUp; };
+  const Case cases[] = {
+      {"quit", 0, "Q", false},       {"log-off", 0, "3", false},     {"SIGTERM", SIGTERM, "", false},
+      {"SIGHUP", SIGHUP, "", false}, {"hang-up", 0, "", true},       {"SIGSEGV", SIGSEGV, "", false},
+      {"SIGABRT", SIGABRT, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto d = Door(2, "BOB", "CEE");
+    ASSERT_NE(Record(2).substr(0, 8), std::string(8, '\0'));
+    if (c.signal) ::kill(d->pid(), c.signal);
+    if (*c.keys) d->Type(c.keys);
+    if (c.hangUp) d->HangUp();
+    (void)d->Wait();
+    EXPECT_EQ(Record(2), std::string(104, '\0'));
+  }
 }
 
 // Sixteen copies of the door send fifty messages each to line 1 through the

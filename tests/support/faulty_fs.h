@@ -29,7 +29,7 @@ namespace testing_support {
 
 class FaultyFs final : public dos::HostFs {
  public:
-  enum class Op { Open, Read, Write, Seek, Close, Fsync, Stat, Fstat, Rename, Unlink, Access, ListDir, Fchmod, Ftruncate };
+  enum class Op { Open, Read, Write, Seek, Close, Fsync, Stat, Fstat, Rename, Unlink, Access, ListDir, Fchmod, Ftruncate, Lock };
 
   explicit FaultyFs(dos::HostFs& inner = dos::RealHostFs()) : inner_(inner) {}
 
@@ -121,6 +121,19 @@ class FaultyFs final : public dos::HostFs {
     if (const Rule* r = Hit(Op::Ftruncate, PathOf(fd))) return -r->err;
     return inner_.Ftruncate(fd, length);
   }
+  int Lock(int fd, LockKind kind, off_t start, off_t len) override {
+    if (const Rule* r = Hit(Op::Lock, PathOf(fd))) return -r->err;
+    return inner_.Lock(fd, kind, start, len);
+  }
+  int LockHeld(int fd, off_t start, off_t len) override { return inner_.LockHeld(fd, start, len); }
+  ssize_t WriteAt(int fd, const void* buf, size_t n, off_t offset) override {
+    if (const Rule* r = Hit(Op::Write, PathOf(fd))) {
+      if (r->err != 0) return -r->err;
+      return inner_.WriteAt(fd, buf, std::min(n, r->shortTo), offset);
+    }
+    return inner_.WriteAt(fd, buf, n, offset);
+  }
+  long ProcessId() override { return inner_.ProcessId(); }
 
  private:
   struct Rule {
