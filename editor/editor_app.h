@@ -93,9 +93,9 @@ class Editor {
   Platform& p_;
   kit::Kit kit_;
   kit::MenuPick pick_;  // the pick the menu reopens on
-  // The screen model is the PC's colour buffer at B800h, so the colour
-  // start values apply; the monochrome ones stay for a mono screen model.
-  bool colorDisplay_ = true;
+  // The colour start values apply on a terminal with colours (the PC's
+  // colour buffer at B800h); the monochrome ones on one without (vt100).
+  bool colorDisplay_;
 };
 
 // The node a name from the file list stands for: what follows its first

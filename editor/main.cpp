@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
   Platform::InstallSignalHandlers();
   auto platform = MakeRealPlatform();
   // Without a terminal no key could ever come: say so instead of waiting.
+  // The forms are only usable whole: a smaller terminal shows a notice.
+  platform->console().SetFit(screen::Fit::kWholeScreen, "PIRAXCFG");
   platform->console().AllowAttach(false);
   platform->console().Render(platform->textScreen(), true);
   if (!platform->console().Attached()) {

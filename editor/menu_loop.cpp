@@ -24,7 +24,8 @@ struct MenuAction {
 
 }  // namespace
 
-Editor::Editor(Platform& platform) : p_(platform), kit_(platform) {
+Editor::Editor(Platform& platform)
+    : p_(platform), kit_(platform), colorDisplay_(platform.console().Colour()) {
   menu.switches.escAtBarLeaves = true;
   menu.switches.escClosesListOnly = true;
   menu.switches.stayOnPick = true;
@@ -34,8 +35,14 @@ void Editor::Run() {
   NodePicked = false;
   NodeDigits = "01";
   LoadEditorColors();
-  OpeningScreen();
-  MenuLoop();
+  try {
+    OpeningScreen();
+    MenuLoop();
+  } catch (const kit::QuitKey&) {
+    // Ctrl-C anywhere: what is open is dropped unsaved, as Esc would leave it.
+    kit_.ClearScreen();
+    p_.writer().SetCursor(1, 7);
+  }
   ClosingNotice();
 }
 

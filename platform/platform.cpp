@@ -11,13 +11,27 @@
 namespace {
 // The one piece of process state: set from a signal handler.
 volatile sig_atomic_t gHangup = 0;
+volatile sig_atomic_t gResized = 0;
 int gWakeFds[2] = {-1, -1};  // self-pipe: a signal wakes a poll() at once
-void OnHangup(int) {
-  gHangup = 1;
+void Wake() {
   if (gWakeFds[1] >= 0) {
     char b = 1;
     ssize_t r = ::write(gWakeFds[1], &b, 1);
     (void)r;
+  }
+}
+void OnHangup(int) {
+  gHangup = 1;
+  Wake();
+}
+// The terminal changed its size: the console redraws it whole.
+void OnResize(int) {
+  gResized = 1;
+  Wake();
+}
+void DrainWake() {
+  char buf[64];
+  while (gWakeFds[0] >= 0 && ::read(gWakeFds[0], buf, sizeof buf) > 0) {
   }
 }
 }  // namespace
@@ -35,6 +49,8 @@ void Platform::InstallSignalHandlers() {
   // Keys never raise SIGINT (the terminals are raw), so one sent from
   // outside is a stop request like SIGTERM, and the terminal is restored.
   sigaction(SIGINT, &sa, nullptr);
+  sa.sa_handler = OnResize;
+  sigaction(SIGWINCH, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 }
 
@@ -61,6 +77,11 @@ void Platform::Delay(int64_t ms, uint16_t port) {
 
 void Platform::WaitForInput(int64_t deadlineMs, uint16_t port) {
   driver_->Flush(port);
+  if (gResized) {
+    gResized = 0;
+    DrainWake();
+    console_->Repaint();
+  }
   console_->Render(screen_, true);
   if (keyboard_->KeyWaiting()) return;
   int64_t now = clock_->MonotonicMs();

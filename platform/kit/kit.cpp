@@ -9,6 +9,7 @@
 namespace kit {
 
 namespace {
+constexpr uint8_t kCtrlC = 0x03;
 // How long one wait for a key sleeps at most before it looks again; input
 // wakes it at once, so this only bounds how stale a hang-up check can be.
 constexpr int64_t kKeyWaitSliceMs = 60'000;
@@ -25,6 +26,7 @@ Key Kit::WaitKey() {
   };
   Key k;
   k.code = next();
+  if (k.code == kCtrlC) throw QuitKey{};
   if (k.code == 0) k.scan = next();
   return k;
 }

@@ -17,6 +17,10 @@ namespace kit {
 constexpr int kHangupExit = 1;       // SIGHUP / SIGTERM: the terminal or the system went away
 constexpr int kKitErrorExit = 255;   // a table, form or window the kit cannot accept
 
+// Thrown by WaitKey when the sysop presses Ctrl-C: the program ends the way
+// its own quit pick ends it, asking nothing.
+struct QuitKey {};
+
 class Kit {
  public:
   explicit Kit(Platform& platform) : p_(platform) {}
@@ -28,7 +32,8 @@ class Kit {
   const screen::TextScreen& screen() const { return p_.textScreen(); }
 
   // Waits for one key without spinning (Platform::WaitForInput). A two-code
-  // key comes back whole, as {0, scan}. SIGHUP or SIGTERM ends the program.
+  // key comes back whole, as {0, scan}. SIGHUP or SIGTERM ends the program;
+  // Ctrl-C throws QuitKey.
   Key WaitKey();
   // Waits ms (1000 and 2000 ms notices) through Platform::Delay.
   void Pause(int64_t ms);

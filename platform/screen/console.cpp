@@ -73,6 +73,16 @@ class TerminalConsole final : public Console {
     allowed_ = !(callerOnStdio && kind_ != Kind::Device);
   }
 
+  void SetFit(Fit fit, const std::string& name) override {
+    fit_ = fit, fitName_ = name;
+    if (renderer_) renderer_->SetFit(fit, name);
+  }
+  void Repaint() override {
+    if (renderer_) renderer_->Invalidate();
+  }
+  bool TooSmall() const override { return Attached() && renderer_->TooSmall(); }
+  bool Colour() const override { return renderer_ ? renderer_->Colour() : true; }
+
   void Render(TextScreen& s, bool force) override {
     if (done_ || !allowCalled_ || !allowed_) return;
     if (!attached_ && !Attach(s)) return;
@@ -95,6 +105,8 @@ class TerminalConsole final : public Console {
       return;
     }
     Drain(kCloseDrainMs);
+    // What a whole-screen program showed last is worth more than the notice.
+    if (renderer_->TooSmall()) renderer_->SetFit(Fit::kClip);
     renderer_->Frame(s, out_);
     renderer_->Leave(s, out_);
     Drain(kCloseDrainMs);
@@ -127,6 +139,8 @@ class TerminalConsole final : public Console {
       return false;
     }
     renderer_ = std::make_unique<Renderer>(*ti_, utf8_ ? Glyphs::kUtf8 : Glyphs::kCp437);
+    renderer_->SetFit(fit_, fitName_);
+    if (::ioctl(outFd_, TIOCGWINSZ, &ws_) == 0) renderer_->SetSize(ws_.ws_col, ws_.ws_row);
     if (!renderer_->Usable()) {
       CloseFds();
       done_ = true;
@@ -187,13 +201,14 @@ class TerminalConsole final : public Console {
     ownOut_ = false;
   }
 
-  // One frame, unless the terminal has not yet taken the previous one.
+  // One frame, unless the terminal has not yet taken the previous one. The
+  // size is looked at every time: a terminal that is not our controlling
+  // one (DOS_CONSOLE=/dev/pts/N) sends no SIGWINCH.
   void Draw(TextScreen& s, bool force) {
     if (!Flush()) return;
-    winsize ws{};
-    if (::ioctl(outFd_, TIOCGWINSZ, &ws) == 0) renderer_->SetSize(ws.ws_col, ws.ws_row);
+    if (::ioctl(outFd_, TIOCGWINSZ, &ws_) == 0) renderer_->SetSize(ws_.ws_col, ws_.ws_row);
     int bells = std::min(TakeBells(s), kMaxBellsPerFrame);
-    if (!force && bells == 0 && s.Generation() == drawnGeneration_ && drewOnce_) return;
+    if (!force && bells == 0 && s.Generation() == drawnGeneration_ && drewOnce_ && renderer_->Valid()) return;
     renderer_->Frame(s, out_);
     for (int i = 0; i < bells; ++i) out_ += renderer_->Bell();
     drawnGeneration_ = s.Generation();
@@ -250,6 +265,9 @@ class TerminalConsole final : public Console {
   bool haveModes_ = false;
   std::unique_ptr<Terminfo> ti_;
   std::unique_ptr<Renderer> renderer_;
+  Fit fit_ = Fit::kStatusRows;
+  std::string fitName_;
+  winsize ws_{};
   std::string reset_;  // sent by Restore; made before any signal can need it
   std::string out_;    // bytes the terminal has not taken yet
   int64_t lastFrameMs_ = 0;

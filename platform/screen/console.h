@@ -10,6 +10,9 @@
 // The terminal is attached at the first Render after AllowAttach(), so a
 // door whose caller turns out to be on standard input/output never draws on
 // it. Draws on the normal screen; at Close what it showed stays, cursor below.
+// The terminal may have any size and change it at any time (each frame looks);
+// how the 80 x 25 screen is laid on it is the fit (renderer.h). A terminal
+// without colours gets bold and reverse video.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +20,7 @@
 #include <string>
 
 #include "platform/dos/env.h"
+#include "platform/screen/renderer.h"
 #include "platform/screen/text_screen.h"
 
 namespace screen {
@@ -38,6 +42,15 @@ class Console {
   virtual std::string Term() const = 0;
   // The terminal speaks UTF-8 (else CP437 bytes), both ways.
   virtual bool Utf8() const { return true; }
+  // How the screen is laid on a terminal of another size (default
+  // kStatusRows); name is the program kWholeScreen's notice names.
+  virtual void SetFit(Fit fit, const std::string& name = {}) { (void)fit, (void)name; }
+  // The next frame redraws the whole terminal (Ctrl-L, a resize).
+  virtual void Repaint() {}
+  // The terminal is too small for a kWholeScreen fit and shows the notice.
+  virtual bool TooSmall() const { return false; }
+  // The terminal shows colours; false for bold and reverse video only.
+  virtual bool Colour() const { return true; }
   // Draws a last frame, restores the terminal, leaves the cursor below.
   virtual void Close(TextScreen& screen) = 0;
   // Restore only, safe from a signal path and when called twice.

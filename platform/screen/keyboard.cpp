@@ -1,6 +1,9 @@
 // The sysop's keyboard: the console terminal's input, read without blocking
 // while the console is attached, decoded into PC key codes. It never changes
-// the terminal's modes; the console does that when it attaches.
+// the terminal's modes; the console does that when it attaches. Two keys
+// belong to the terminal rather than the program: Ctrl-L repaints it, and
+// while it is too small for the program (the console shows its size notice)
+// every key but Ctrl-C is dropped, since the sysop cannot see what it does.
 #include "platform/screen/keyboard.h"
 
 #include <poll.h>
@@ -15,6 +18,7 @@ namespace screen {
 namespace {
 
 constexpr int kMaxReadsPerLook = 16;  // a flood of input cannot hold the door in one call
+constexpr uint8_t kCtrlC = 0x03, kCtrlL = 0x0C;
 
 class ConsoleKeyboard final : public Keyboard {
  public:
@@ -22,11 +26,14 @@ class ConsoleKeyboard final : public Keyboard {
 
   bool KeyWaiting() override {
     Pump();
-    return decoder_ && decoder_->HasKey();
+    return !ready_.empty();
   }
   uint8_t ReadCode() override {
-    if (!decoder_ || !decoder_->HasKey()) Pump();
-    return decoder_ ? decoder_->NextCode() : 0;
+    if (ready_.empty()) Pump();
+    if (ready_.empty()) return 0;
+    uint8_t c = ready_.front();
+    ready_.pop_front();
+    return c;
   }
   int PollFd() const override { return !ended_ && console_.Attached() ? console_.InputFd() : -1; }
   int64_t Deadline() const override { return decoder_ ? decoder_->PendingDeadline() : -1; }
@@ -60,11 +67,30 @@ class ConsoleKeyboard final : public Keyboard {
       }
     }
     decoder_->Tick(clock_.MonotonicMs());
+    Sort();
+  }
+
+  // Moves decoded keys to ready_, keeping those for the terminal back. A
+  // two-code key leaves the decoder whole, so its second code is never
+  // taken for Ctrl-L.
+  void Sort() {
+    while (decoder_->HasKey()) {
+      uint8_t c = decoder_->NextCode();
+      uint8_t scan = c == 0 && decoder_->HasKey() ? decoder_->NextCode() : 0;
+      if (c == kCtrlL) {
+        console_.Repaint();
+        continue;
+      }
+      if (console_.TooSmall() && c != kCtrlC) continue;
+      ready_.push_back(c);
+      if (c == 0) ready_.push_back(scan);
+    }
   }
 
   Console& console_;
   dos::Clock& clock_;
   std::unique_ptr<KeyDecoder> decoder_;
+  std::deque<uint8_t> ready_;
   bool ended_ = false;
 };
 

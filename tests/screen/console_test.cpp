@@ -225,17 +225,171 @@ TEST(Console, LargerTerminalShowsTheScreenTopLeft) {
   console->Close(m.s);
 }
 
-TEST(Console, SmallerTerminalIsClippedNotScrolled) {
-  Pty pty(40, 10);
+// Each model row filled with its own letter, so a terminal row tells which
+// model row it shows.
+void LetterRows(Model& m) {
+  for (int row = 1; row <= kRows; ++row) m.w.WriteAt(1, row, 0x07, std::string(80, static_cast<char>('A' + row - 1)));
+}
+std::string Letters(int row, int cols) { return std::string(static_cast<size_t>(cols), static_cast<char>('A' + row - 1)); }
+
+// The door's screen on a terminal shorter than 25 rows: the status rows at
+// the terminal's bottom, above them the part of rows 1-23 with the cursor;
+// a narrow terminal says so on the first status row.
+struct ShortCase {
+  int cols, rows, cursorRow;
+  int firstShown;  // model row on terminal row 1
+};
+class ShortTerminal : public ::testing::TestWithParam<ShortCase> {};
+
+TEST_P(ShortTerminal, StatusRowsAtTheBottomAndTheCursorsPartAbove) {
+  const ShortCase c = GetParam();
+  Pty pty(c.cols, c.rows);
   auto console = ConsoleOn(pty.slave);
   Model m;
-  for (int row = 1; row <= kRows; ++row) m.w.WriteAt(1, row, 0x07, std::string(80, static_cast<char>('A' + row - 1)));
-  m.w.SetCursor(70, 20);  // off the small terminal
+  LetterRows(m);
+  m.w.SetCursor(5, c.cursorRow);
   console->AllowAttach(false);
   console->Render(m.s, true);
-  Term term(40, 10);
-  ASSERT_TRUE(ReadUntil(pty, term, [&] { return term.Row(10, 40) == std::string(40, 'J'); }));
-  for (int row = 1; row <= 10; ++row) ASSERT_EQ(term.Row(row, 40), std::string(40, static_cast<char>('A' + row - 1))) << row;
+  Term term(c.cols, c.rows);
+  const bool narrow = c.cols < 80;
+  ASSERT_TRUE(ReadUntil(pty, term, [&] { return term.Row(c.rows, c.cols) == Letters(25, c.cols); }));
+  const int body = c.rows - 2;
+  for (int t = 1; t <= body; ++t) ASSERT_EQ(term.Row(t, c.cols), Letters(c.firstShown + t - 1, c.cols)) << t;
+  std::string status = term.Row(c.rows - 1, c.cols);
+  if (narrow) {
+    std::string notice = "[narrow: " + std::to_string(c.cols) + " of 80 cols]";
+    EXPECT_EQ(status, Letters(24, c.cols - static_cast<int>(notice.size())) + notice);
+  } else {
+    EXPECT_EQ(status, Letters(24, c.cols));
+  }
+  EXPECT_EQ(term.Cursor(), std::make_pair(5, c.cursorRow <= 23 ? c.cursorRow - c.firstShown + 1 : c.rows - 25 + c.cursorRow));
+  console->Close(m.s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ShortTerminal,
+                         ::testing::Values(ShortCase{80, 24, 5, 1},     // the classic 80 x 24
+                                           ShortCase{80, 24, 23, 2},    // text at the bottom of rows 1-23
+                                           ShortCase{80, 24, 25, 2},    // cursor on a status row
+                                           ShortCase{80, 12, 14, 5},    // a window on the middle rows
+                                           ShortCase{60, 25, 3, 1},     // narrow only
+                                           ShortCase{40, 10, 20, 13}),
+                         [](const auto& info) {
+                           const ShortCase& c = info.param;
+                           return std::to_string(c.cols) + "x" + std::to_string(c.rows) + "_cursor_row_" +
+                                  std::to_string(c.cursorRow);
+                         });
+
+TEST(Console, TheShortTerminalsWindowFollowsTheCursorOnlyWhenItLeaves) {
+  Pty pty(80, 12);  // rows 1-10 show a part of rows 1-23
+  auto console = ConsoleOn(pty.slave);
+  Model m;
+  LetterRows(m);
+  m.w.SetCursor(1, 15);
+  console->AllowAttach(false);
+  console->Render(m.s, true);
+  Term term(80, 12);
+  ASSERT_TRUE(ReadUntil(pty, term, [&] { return term.Row(10) == Letters(15, 80); }));
+  m.w.SetCursor(1, 8);  // still inside rows 6-15: nothing moves
+  m.w.WriteAt(1, 12, 0x07, "changed");
+  console->Render(m.s, true);
+  ASSERT_TRUE(ReadUntil(pty, term, [&] { return term.Cursor() == std::make_pair(1, 3); }));
+  EXPECT_EQ(term.Row(1), Letters(6, 80));
+  m.w.SetCursor(1, 1);  // a cleared screen's home: the window goes back to the top
+  console->Render(m.s, true);
+  ASSERT_TRUE(ReadUntil(pty, term, [&] { return term.Row(1) == Letters(1, 80); }));
+  EXPECT_EQ(term.Row(11), Letters(24, 80));
+  console->Close(m.s);
+}
+
+TEST(Console, WholeScreenFitShowsANoticeUntilTheTerminalIsLargeEnough) {
+  Pty pty(60, 20);
+  auto console = ConsoleOn(pty.slave);
+  console->SetFit(Fit::kWholeScreen, "PIRAXCFG");
+  Model m;
+  LetterRows(m);
+  console->AllowAttach(false);
+  console->Render(m.s, true);
+  EXPECT_TRUE(console->TooSmall());
+  Term term(60, 20);
+  ASSERT_TRUE(ReadUntil(pty, term, [&] { return term.Row(1, 60) == "PIRAXCFG needs 80x25: this terminal is 60x20"; }))
+      << term.Row(1, 60);
+  for (int row = 2; row <= 20; ++row) ASSERT_EQ(term.Row(row, 60), "") << row;
+
+  // Grown to 80 x 25 (no signal reaches a console on another terminal: the
+  // next frame looks at the size).
+  winsize ws{25, 80, 0, 0};
+  ASSERT_EQ(::ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  vterm_set_size(term.vt, 25, 80);
+  console->Render(m.s, true);
+  ASSERT_TRUE(ReadUntil(pty, term, [&] { return term.Row(25) == Letters(25, 80); }, [&] { console->Render(m.s, true); }));
+  EXPECT_FALSE(console->TooSmall());
+  for (int row = 1; row <= 24; ++row) ASSERT_EQ(term.Row(row), Letters(row, 80)) << row;
+
+  // Shrunk again, then the program ends: its last screen stays, cut to the
+  // terminal, and a new line scrolls in below it.
+  ws = {10, 40, 0, 0};
+  ASSERT_EQ(::ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  Term small(40, 10);
+  console->Render(m.s, true);
+  console->Close(m.s);
+  ASSERT_TRUE(ReadUntil(pty, small, [&] { return small.Row(9, 40) == Letters(10, 40); })) << small.Row(9, 40);
+  EXPECT_EQ(small.Row(1, 40), Letters(2, 40));
+  EXPECT_EQ(small.Row(10, 40), "");
+}
+
+TEST(Console, RepaintRedrawsEveryCell) {
+  Pty pty;
+  auto console = ConsoleOn(pty.slave);
+  Model m;
+  LetterRows(m);
+  console->AllowAttach(false);
+  console->Render(m.s, true);
+  Term term;
+  ASSERT_TRUE(ReadUntil(pty, term, [&] { return term.Row(24) == Letters(24, 80); }));
+  term.Push("\x1b[H\x1b[2J");  // something else wrote on the terminal
+  console->Render(m.s, true);  // nothing changed in the model: nothing is sent
+  console->Repaint();
+  console->Render(m.s, true);
+  ASSERT_TRUE(ReadUntil(pty, term, [&] { return term.Row(24) == Letters(24, 80); }));
+  for (int row = 1; row <= 24; ++row) ASSERT_EQ(term.Row(row), Letters(row, 80)) << row;
+  console->Close(m.s);
+}
+
+// vt100 and vt220 have no colours: bright is bold and a background other
+// than black is reverse video, so a highlight and the status bar stand out.
+class MonochromeTerminal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(MonochromeTerminal, BackgroundsAreReverseVideoAndBrightIsBold) {
+  Pty pty;
+  auto console = ConsoleOn(pty.slave, GetParam());
+  Model m;
+  m.w.WriteAt(1, 1, 0x07, "plain");
+  m.w.WriteAt(1, 2, 0x0F, "bright");
+  m.w.WriteAt(1, 3, 0x4E, "highlight");  // yellow on red
+  m.w.WriteAt(1, 24, 0x70, "status");    // black on light grey
+  console->AllowAttach(false);
+  console->Render(m.s, true);
+  EXPECT_FALSE(console->Colour());
+  Term term;
+  ASSERT_TRUE(ReadUntil(pty, term, [&] { return term.Row(24) == "status"; }));
+  auto cell = [&](int row) { return term.Cell(1, row).attrs; };
+  EXPECT_FALSE(cell(1).reverse || cell(1).bold);
+  EXPECT_TRUE(cell(2).bold && !cell(2).reverse);
+  EXPECT_TRUE(cell(3).bold && cell(3).reverse);
+  EXPECT_TRUE(cell(24).reverse && !cell(24).bold);
+  EXPECT_TRUE(term.Cell(7, 24).attrs.reverse == false) << "past the text the row is the model's blank";
+  console->Close(m.s);
+}
+
+INSTANTIATE_TEST_SUITE_P(Terms, MonochromeTerminal, ::testing::Values("vt100", "vt220"));
+
+TEST(Console, ColourTerminalsSayTheyHaveColour) {
+  Pty pty;
+  auto console = ConsoleOn(pty.slave, "linux");
+  Model m;
+  console->AllowAttach(false);
+  console->Render(m.s, true);
+  EXPECT_TRUE(console->Colour());
   console->Close(m.s);
 }
 
@@ -388,6 +542,47 @@ TEST(Keyboard, ReadsTheConsoleTerminalOnlyWhileAttached) {
   console->Close(m.s);
   EXPECT_EQ(kb->PollFd(), -1);
   EXPECT_EQ(kb->ReadCode(), 0);
+}
+
+TEST(Keyboard, CtrlLRepaintsAndATooSmallTerminalTakesOnlyCtrlC) {
+  Pty pty(60, 20);
+  auto console = ConsoleOn(pty.slave);
+  console->SetFit(Fit::kWholeScreen, "PIRAXCFG");
+  dos::RealClock clock;
+  auto kb = MakeKeyboard(*console, clock);
+  Model m;
+  LetterRows(m);
+  console->AllowAttach(false);
+  console->Render(m.s, true);
+  ASSERT_TRUE(console->TooSmall());
+  auto codesAfter = [&](std::string_view keys) {
+    EXPECT_EQ(::write(pty.master, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+    std::vector<int> codes;
+    for (int i = 0; i < 10; ++i) {
+      pollfd p{kb->PollFd(), POLLIN, 0};
+      ::poll(&p, 1, 50);
+      while (kb->KeyWaiting()) codes.push_back(kb->ReadCode());
+    }
+    return codes;
+  };
+  // The sysop cannot see the screen: keys would act blind. Ctrl-C still ends.
+  EXPECT_EQ(codesAfter("ab\x1b[A\r\x03"), (std::vector<int>{3}));
+
+  winsize ws{25, 80, 0, 0};
+  ASSERT_EQ(::ioctl(pty.master, TIOCSWINSZ, &ws), 0);
+  console->Render(m.s, true);
+  ASSERT_FALSE(console->TooSmall());
+  Term term;
+  ASSERT_TRUE(ReadUntil(pty, term, [&] { return term.Row(24) == Letters(24, 80); }));
+  // Ctrl-L is the terminal's: no code, and the next frame is whole.
+  term.Push("\x1b[H\x1b[2J");
+  EXPECT_EQ(codesAfter("x\x0cy"), (std::vector<int>{'x', 'y'}));
+  console->Render(m.s, true);
+  ASSERT_TRUE(ReadUntil(pty, term, [&] { return term.Row(24) == Letters(24, 80); }));
+  EXPECT_EQ(term.Row(1), Letters(1, 80));
+  // The second code of a two-code key is never taken for Ctrl-L.
+  EXPECT_EQ(codesAfter("\x1b[B"), (std::vector<int>{0, kScanDown}));
+  console->Close(m.s);
 }
 
 // A child process with the pty as its own terminal (stdin/stdout), as a
