@@ -15,6 +15,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <string_view>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -138,6 +140,25 @@ class EditorTerminal {
   }
 
   void Signal(int sig) { ::kill(pid_, sig); }
+  // The sysop resizes the terminal window: the pty's size changes (the
+  // editor gets SIGWINCH) and so does the emulator's.
+  void Resize(int cols, int rows) {
+    Pump(50);
+    cols_ = cols, rows_ = rows;
+    vterm_set_size(vt_, rows, cols);
+    winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
+    ::ioctl(master_, TIOCSWINSZ, &ws);
+  }
+  // Bytes written on the emulator as if something else had drawn there.
+  void Scribble(std::string_view bytes) { vterm_input_write(vt_, bytes.data(), bytes.size()); }
+  // Cursor, columns and rows from 1.
+  std::pair<int, int> Cursor() const {
+    VTermPos p{};
+    vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p);
+    return {p.col + 1, p.row + 1};
+  }
+  bool Reverse(int col, int row) const { return CellAt(col, row).attrs.reverse != 0; }
+  bool Bold(int col, int row) const { return CellAt(col, row).attrs.bold != 0; }
   // The sysop's terminal goes away (the window is closed): the pty hangs up.
   void HangUp() {
     ::close(master_);
@@ -164,6 +185,11 @@ class EditorTerminal {
     std::string all;
     for (int r = 1; r <= rows_; ++r) all += Row(r) + "\n";
     return all;
+  }
+  VTermScreenCell CellAt(int col, int row) const {
+    VTermScreenCell cell{};
+    vterm_screen_get_cell(screen_, VTermPos{row - 1, col - 1}, &cell);
+    return cell;
   }
   // The background a cell shows, as RGB.
   uint32_t Background(int col, int row) const {
