@@ -199,8 +199,10 @@ void Renderer::Leave(const TextScreen& s, std::string& out) {
     if (RowUsed(&view_[static_cast<size_t>((row - 1) * viewCols_)], viewCols_)) used = row;
   out += reset_;
   termAttr_ = -1;
-  // A program that put its cursor below its last line wants the prompt there.
-  int below = std::max(used + 1, viewCursorRow_);
+  // A whole-screen program places its cursor for what follows it; where
+  // that is below its last line, the prompt goes there.
+  int below = used + 1;
+  if (fit_ != Fit::kStatusRows) below = std::max(below, viewCursorRow_);
   if (below <= rows_) {
     MoveTo(1, below, out);
   } else {

@@ -55,8 +55,8 @@ class Renderer {
   void Invalidate() { valid_ = false; }
   bool Valid() const { return valid_; }
   // Plain attributes and the cursor at the start of the line below the last
-  // row in use, or lower where the screen's cursor is lower, so what the
-  // screen showed stays above the shell's prompt.
+  // row in use (for a whole-screen fit lower where the screen's cursor is
+  // lower), so what the screen showed stays above the shell's prompt.
   void Leave(const TextScreen& s, std::string& out);
   // Plain attributes and a visible cursor: what any way out must send.
   const std::string& ResetBytes() const { return reset_; }

@@ -24,16 +24,19 @@ using testing_support::TermView;
 
 class SysopScreen : public ::testing::Test {
  protected:
+  // The sysop's terminal: its size and type.
+  explicit SysopScreen(int cols = 80, int rows = 25, std::string type = "xterm")
+      : cols(cols), rows(rows), type(std::move(type)), term(rows, cols) {}
   void SetUp() override {
     testing_support::WriteBoard(board);
     winsize ws{};
-    ws.ws_row = 25;
-    ws.ws_col = 80;
+    ws.ws_row = static_cast<unsigned short>(rows);
+    ws.ws_col = static_cast<unsigned short>(cols);
     ASSERT_EQ(::openpty(&master, &slave, nullptr, nullptr, &ws), 0);
     ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
     door = std::make_unique<DoorProcess>(
         PIRAX_BIN, board.path(), std::vector<std::string>{},
-        std::map<std::string, std::string>{{"DOS_CONSOLE", ::ttyname(slave)}, {"TERM", "xterm"},
+        std::map<std::string, std::string>{{"DOS_CONSOLE", ::ttyname(slave)}, {"TERM", type},
                                            {"DOS_DRIVE_C", board.path()}, {"KX_DEBUG", "\x01unset"},
                                            {"RA", "\x01unset"}, {"QUICK", "\x01unset"}});
   }
@@ -62,11 +65,28 @@ class SysopScreen : public ::testing::Test {
   void SysopTypes(std::string_view keys) { ASSERT_EQ(::write(master, keys.data(), keys.size()), (ssize_t)keys.size()); }
   bool RowHas(int row, std::string_view text) { return term.Row(row).find(text) != std::string::npos; }
   bool StatusGrey(int row) {
-    for (int c : {1, 2, 40, 80})
+    for (int c : {1, 2, 40, cols})
       if (term.Bg(c, row) != 7) return false;
     return true;
   }
+  // The sysop's window changes its size (a console on another terminal gets
+  // no signal: the door sees it at its next frame).
+  void ResizeConsole(int newCols, int newRows) {
+    PumpConsole(50);
+    cols = newCols, rows = newRows;
+    winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
+    ASSERT_EQ(::ioctl(master, TIOCSWINSZ, &ws), 0);
+    term.Resize(rows, cols);
+  }
+  // Past the welcome screen, at the main menu.
+  void ToTheMenu() {
+    ASSERT_TRUE(door->WaitFor("Continue :"));
+    door->Type("\r");
+    ASSERT_TRUE(door->WaitFor("Make a Choice Now"));
+  }
 
+  int cols, rows;
+  std::string type;
   TempDir board;
   int master = -1, slave = -1;
   std::unique_ptr<DoorProcess> door;
@@ -122,6 +142,115 @@ TEST_F(SysopScreen, LongOutputScrollsRowsOneTo23Only) {
   EXPECT_TRUE(StatusGrey(24));
   EXPECT_TRUE(StatusGrey(25));
   door->Type("\rQ");
+  EXPECT_EQ(door->Wait(), 0);
+}
+
+// The classic 80 x 24 terminal: the status rows take its last two rows and
+// the rows above follow the cursor through rows 1-23.
+class SysopScreen80x24 : public SysopScreen {
+ protected:
+  SysopScreen80x24() : SysopScreen(80, 24) {}
+};
+
+TEST_F(SysopScreen80x24, StatusRowsOnTheLastTwoRowsAndTheCursorsPartAbove) {
+  std::string words;
+  for (int i = 1; i <= 40; ++i) words += "WORD" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "\r\n";
+  board.Write("PIRAX.BAD", words);
+  ToTheMenu();
+  ASSERT_TRUE(Until([&] { return RowHas(23, " John Smith of Toronto at 300 Bps") && StatusGrey(23); })) << term.Row(23);
+  EXPECT_TRUE(RowHas(24, "Security: 100")) << term.Row(24);
+  EXPECT_TRUE(StatusGrey(24));
+  EXPECT_LE(term.CursorRow(), 22);
+  EXPECT_TRUE(RowHas(term.CursorRow(), "Make a Choice Now")) << term.Row(term.CursorRow());
+
+  door->Type("B");  // 40 lines through rows 1-23: the window shows rows 2-23
+  ASSERT_TRUE(door->WaitFor("WORD40"));
+  ASSERT_TRUE(Until([&] { return RowHas(22, "Press < Enter > to Continue :"); })) << term.Row(22);
+  EXPECT_TRUE(RowHas(20, "WORD40")) << term.Row(20);
+  EXPECT_EQ(term.CursorRow(), 22);
+  EXPECT_TRUE(RowHas(23, "John Smith of Toronto"));
+  EXPECT_TRUE(RowHas(24, "Security: 100"));
+  door->Type("\rQ");
+  EXPECT_EQ(door->Wait(), 0);
+}
+
+TEST_F(SysopScreen, ResizedWhileRunningTheScreenFollows) {
+  ToTheMenu();
+  ASSERT_TRUE(Until([&] { return RowHas(24, "John Smith") && StatusGrey(24); }));
+  ResizeConsole(80, 24);
+  SysopTypes("\x1bOP");  // F1: the door draws, and sees the new size
+  ASSERT_TRUE(Until([&] { return RowHas(23, "John Smith") && RowHas(24, "Security: 100"); })) << term.Row(23);
+  EXPECT_TRUE(StatusGrey(23));
+  ResizeConsole(100, 30);  // larger: top left as on an 80 x 25 terminal
+  SysopTypes("\x1bOP");
+  ASSERT_TRUE(Until([&] { return RowHas(24, "John Smith") && RowHas(25, "Security: 100"); })) << term.Row(24);
+  EXPECT_EQ(term.Row(23).substr(80), std::string(20, ' '));
+  door->Type("Q");
+  EXPECT_EQ(door->Wait(), 0);
+}
+
+class SysopScreenNarrow : public SysopScreen {
+ protected:
+  SysopScreenNarrow() : SysopScreen(60, 25) {}
+};
+
+TEST_F(SysopScreenNarrow, TheLeftPartAndANoticeOnTheStatusRow) {
+  ToTheMenu();
+  ASSERT_TRUE(Until([&] { return RowHas(24, "[narrow: 60 of 80 cols]") && RowHas(24, "John Smith"); })) << term.Row(24);
+  EXPECT_EQ(term.Row(24).find(" John Smith of Toronto at 300 Bps"), 0u) << term.Row(24);
+  EXPECT_EQ(term.Row(24).size(), 60u);
+  EXPECT_EQ(term.Row(24).substr(37), "[narrow: 60 of 80 cols]");
+  EXPECT_TRUE(RowHas(25, "Security: 100"));
+  door->Type("Q");
+  EXPECT_EQ(door->Wait(), 0);
+}
+
+TEST_F(SysopScreen, CtrlLFromTheSysopRepaintsButNotFromTheCaller) {
+  ToTheMenu();
+  ASSERT_TRUE(Until([&] { return RowHas(24, "John Smith") && StatusGrey(24); }));
+  PumpConsole(200);
+  const std::string menuRow = term.Row(term.CursorRow());
+  auto scribble = [&] { term.Feed("\x1b[H\x1b[2J"); };
+  scribble();
+  door->Type("\x0c");  // the caller's Ctrl-L is no sysop key
+  PumpConsole(300);
+  EXPECT_FALSE(RowHas(24, "John Smith")) << "the caller repainted the sysop's screen";
+  SysopTypes("\x0c");
+  ASSERT_TRUE(Until([&] { return RowHas(24, "John Smith") && RowHas(25, "Security: 100"); })) << term.Row(24);
+  EXPECT_TRUE(Until([&] { return term.Row(term.CursorRow()) == menuRow; })) << term.Row(term.CursorRow());
+  door->Type("Q");
+  EXPECT_EQ(door->Wait(), 0);
+}
+
+TEST_F(SysopScreen, TheCursorEndsBelowTheDoorsLastLine) {
+  ToTheMenu();
+  door->Type("Q");
+  EXPECT_EQ(door->Wait(), 0);
+  PumpConsole(100);
+  int last = 0;
+  for (int r = 1; r <= 25; ++r)
+    if (term.Row(r) != std::string(80, ' ')) last = r;
+  ASSERT_GT(last, 0);
+  ASSERT_LT(last, 25);
+  std::string screen;
+  for (int r = 1; r <= 25; ++r) screen += term.Row(r) + "|\n";
+  EXPECT_EQ(term.CursorRow(), last + 1) << screen;
+  EXPECT_EQ(term.CursorCol(), 1);
+}
+
+// vt100 and vt220 have no colours: the status bar is in reverse video.
+class SysopScreenVt100 : public SysopScreen {
+ protected:
+  SysopScreenVt100() : SysopScreen(80, 25, "vt100") {}
+};
+
+TEST_F(SysopScreenVt100, TheStatusBarIsReverseVideo) {
+  ToTheMenu();
+  ASSERT_TRUE(Until([&] { return RowHas(24, "John Smith") && RowHas(25, "Security: 100"); })) << term.Row(24);
+  for (int r : {24, 25})
+    for (int c : {1, 2, 40, 79}) EXPECT_TRUE(term.Reverse(c, r)) << c << "," << r;
+  EXPECT_FALSE(term.Reverse(1, term.CursorRow())) << "the session's text is not";
+  door->Type("Q");
   EXPECT_EQ(door->Wait(), 0);
 }
 

@@ -41,6 +41,12 @@ class TermView {
   int Bg(int col, int row) const { return Index(Cell(col, row).bg, false); }
   bool Bold(int col, int row) const { return Cell(col, row).attrs.bold; }
   bool Blink(int col, int row) const { return Cell(col, row).attrs.blink; }
+  bool Reverse(int col, int row) const { return Cell(col, row).attrs.reverse; }
+  // The emulator's size follows the terminal's.
+  void Resize(int rows, int cols) {
+    vterm_set_size(vt_, rows, cols);
+    cols_ = cols;
+  }
 
   int CursorRow() const { VTermPos p; vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p); return p.row + 1; }
   int CursorCol() const { VTermPos p; vterm_state_get_cursorpos(vterm_obtain_state(vt_), &p); return p.col + 1; }
