@@ -90,6 +90,7 @@ TEST(EditorResize, ASmallTerminalShowsTheNoticeAndCarriesOnWhenItGrows) {
   TempDir dir;
   EditorTerminal t(dir.path(), "xterm", 60, 20);
   ASSERT_TRUE(t.WaitFor("PIRAXCFG needs 80x25: this terminal is 60x20")) << t.Screen();
+  for (int i = 0; i < 500 && !fs::exists(dir / "PIRAXCFG.CLR"); ++i) t.Pump(20);
   EXPECT_TRUE(fs::exists(dir / "PIRAXCFG.CLR")) << "the editor runs on behind the notice";
   t.Send(" ");  // blind keys are dropped: the opening screen is still there later
   t.Pump(200);
