@@ -28,13 +28,18 @@ cmake -S "$root" -B "$root/build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/d
 cmake --build "$root/build" --target pirax piraxcfg >/dev/null
 g++ -std=c++20 -O1 "$root/tools/screenshots/snap.cpp" -lvterm -lutil -o "$work/snap"
 
-clock=""
-command -v faketime >/dev/null 2>&1 && clock="faketime 2026-03-14 21:15:00"
+# Programs start through $work/clock: at a fixed time under faketime.
+if command -v faketime >/dev/null 2>&1; then
+  printf '#!/bin/sh\nexec faketime "2026-03-14 21:15:00" "$@"\n' >"$work/clock"
+else
+  printf '#!/bin/sh\nexec "$@"\n' >"$work/clock"
+fi
+chmod +x "$work/clock"
 
 # snap ROWS... COMMAND: runs COMMAND (in the current directory) with the
 # steps on standard input.
 snap() {
-  env TERM=xterm-256color LC_ALL=C.UTF-8 DOS_CONSOLE=stdio "$work/snap" 80x25 $clock "$@"
+  env TERM=xterm-256color LC_ALL=C.UTF-8 DOS_CONSOLE=stdio "$work/snap" 80x25 "$work/clock" "$@"
 }
 
 # The door in local mode on a copy of the sample board: the sysop is the caller.
