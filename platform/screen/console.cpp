@@ -105,6 +105,7 @@ class TerminalConsole final : public Console {
       return;
     }
     Drain(kCloseDrainMs);
+    LookAtSize();
     // What a whole-screen program showed last is worth more than the notice.
     if (renderer_->TooSmall()) renderer_->SetFit(Fit::kClip);
     renderer_->Frame(s, out_);
@@ -140,7 +141,7 @@ class TerminalConsole final : public Console {
     }
     renderer_ = std::make_unique<Renderer>(*ti_, utf8_ ? Glyphs::kUtf8 : Glyphs::kCp437);
     renderer_->SetFit(fit_, fitName_);
-    if (::ioctl(outFd_, TIOCGWINSZ, &ws_) == 0) renderer_->SetSize(ws_.ws_col, ws_.ws_row);
+    LookAtSize();
     if (!renderer_->Usable()) {
       CloseFds();
       done_ = true;
@@ -201,12 +202,17 @@ class TerminalConsole final : public Console {
     ownOut_ = false;
   }
 
+  void LookAtSize() {
+    winsize ws{};
+    if (::ioctl(outFd_, TIOCGWINSZ, &ws) == 0) renderer_->SetSize(ws.ws_col, ws.ws_row);
+  }
+
   // One frame, unless the terminal has not yet taken the previous one. The
   // size is looked at every time: a terminal that is not our controlling
   // one (DOS_CONSOLE=/dev/pts/N) sends no SIGWINCH.
   void Draw(TextScreen& s, bool force) {
     if (!Flush()) return;
-    if (::ioctl(outFd_, TIOCGWINSZ, &ws_) == 0) renderer_->SetSize(ws_.ws_col, ws_.ws_row);
+    LookAtSize();
     int bells = std::min(TakeBells(s), kMaxBellsPerFrame);
     if (!force && bells == 0 && s.Generation() == drawnGeneration_ && drewOnce_ && renderer_->Valid()) return;
     renderer_->Frame(s, out_);
@@ -267,7 +273,6 @@ class TerminalConsole final : public Console {
   std::unique_ptr<Renderer> renderer_;
   Fit fit_ = Fit::kStatusRows;
   std::string fitName_;
-  winsize ws_{};
   std::string reset_;  // sent by Restore; made before any signal can need it
   std::string out_;    // bytes the terminal has not taken yet
   int64_t lastFrameMs_ = 0;
