@@ -208,7 +208,7 @@ TEST_F(SysopScreenNarrow, TheLeftPartAndANoticeOnTheStatusRow) {
 TEST_F(SysopScreen, CtrlLFromTheSysopRepaintsButNotFromTheCaller) {
   ToTheMenu();
   ASSERT_TRUE(Until([&] { return RowHas(24, "John Smith") && StatusGrey(24); }));
-  PumpConsole(200);
+  ASSERT_TRUE(Until([&] { return RowHas(term.CursorRow(), "Make a Choice Now"); }));
   const std::string menuRow = term.Row(term.CursorRow());
   auto scribble = [&] { term.Feed("\x1b[H\x1b[2J"); };
   scribble();

@@ -22,6 +22,18 @@ bool WaitForScreen(EditorTerminal& t, const std::string& want) {
   return t.Screen() == want;
 }
 
+// The screen once the editor has stopped drawing (it is waiting for a key).
+std::string Settled(EditorTerminal& t) {
+  std::string last = t.Screen();
+  for (int quiet = 0, i = 0; quiet < 10 && i < 500; ++i) {
+    t.Pump(20);
+    std::string now = t.Screen();
+    quiet = now == last ? quiet + 1 : 0;
+    last = now;
+  }
+  return last;
+}
+
 // The column where text starts on a row, 0 when it is not there.
 int ColumnOf(const EditorTerminal& t, int row, std::string_view text) {
   for (int col = 1; col + static_cast<int>(text.size()) - 1 <= 80; ++col)
@@ -38,15 +50,15 @@ void OpenNodeForm(EditorTerminal& t) {
   t.Key(static_cast<VTermKey>(VTERM_KEY_FUNCTION(10)));
   ASSERT_TRUE(t.WaitFor("Files & Paths")) << t.Screen();
   t.Send("f");
-  ASSERT_TRUE(t.WaitFor("Oxbrindle Software - Pirax - Configuration Editor")) << t.Screen();
-  t.Pump(100);
+  ASSERT_TRUE(t.WaitFor("What is the Node Number for this Node")) << t.Screen();
+  Settled(t);
 }
 
 TEST(EditorResize, AResizeMidFormRedrawsTheWholeForm) {
   TempDir dir;
   EditorTerminal t(dir.path(), "xterm");
   OpenNodeForm(t);
-  const std::string form = t.Screen();
+  const std::string form = Settled(t);
   ASSERT_NE(form.find("What is the Node Number for this Node"), std::string::npos) << form;
 
   t.Resize(80, 20);  // too small for the form: the notice, nothing clipped
@@ -73,7 +85,7 @@ TEST(EditorResize, CtrlLRedrawsWhatWasOverwritten) {
   TempDir dir;
   EditorTerminal t(dir.path(), "xterm");
   OpenNodeForm(t);
-  const std::string form = t.Screen();
+  const std::string form = Settled(t);
   t.Scribble("\x1b[H\x1b[2Jsomething else wrote here\x1b[21;5Hand here");
   ASSERT_NE(t.Screen(), form);
   t.Send("\x0c");
@@ -147,14 +159,14 @@ TEST_P(MonochromeEditor, MonochromeDefaultsAndAReverseHighlight) {
   EXPECT_EQ(dir.Read("PIRAXCFG.CLR"), std::string(reinterpret_cast<char*>(rec), sizeof rec));
   t.Send(" ");
   ASSERT_TRUE(t.WaitFor("INFORMATION")) << t.Screen();
-  t.Pump(100);
+  Settled(t);
   int other = ColumnOf(t, 2, "COLOR SETUP");
   ASSERT_GT(other, 0) << t.Row(2);
   EXPECT_TRUE(t.Reverse(ColumnOf(t, 2, "INFORMATION") + 1, 2)) << "the highlighted pick";
   EXPECT_FALSE(t.Reverse(other + 1, 2)) << "a pick that is not highlighted";
   t.Key(VTERM_KEY_DOWN);  // its list opens: the first sub-pick is highlighted
   ASSERT_TRUE(t.WaitFor("Credits")) << t.Screen();
-  t.Pump(100);
+  Settled(t);
   int col = ColumnOf(t, 5, "Credits");
   ASSERT_GT(col, 0) << t.Screen();
   EXPECT_TRUE(t.Reverse(col + 1, 5)) << t.Screen();
