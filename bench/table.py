@@ -5,8 +5,10 @@ same run on the same machine, printed as one markdown table.
   bench/table.py BUILD_DIR
 
 Rows: CPU per idle minute at the menu (beside cat blocked on the same kind
-of socket under the same faketime); ShowFile throughput (beside cat, from
-showfile_bench); CPU and peak memory of a whole session (beside cat sending
+of socket under the same faketime); the built door's ShowFile from the key
+to the last byte, without and with a console and through the link options,
+and its wake-ups per idle minute (bench/showfile/binary_bench.py);
+ShowFile throughput in-process (beside cat, from showfile_bench); CPU and peak memory of a whole session (beside cat sending
 the same bytes); WhoIsOnline over 250 lines (beside a 2-line listing, from
 online_bench); the editor's time from a key to its redrawn screen on a pty
 (beside a pty that only echoes the key)."""
@@ -26,6 +28,8 @@ import termios
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "showfile"))
+import binary_bench  # noqa: E402  (the built door's ShowFile and wake-up rows)
 SAMPLE = os.path.join(HERE, "..", "sample")
 DROP = (b"BENCH BOARD\r\nMARY\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
         b"JOHN\r\nSMITH\r\nTORONTO\r\n1\r\n100\r\n60\r\n")
@@ -150,9 +154,9 @@ def showfile_row(build):
     cat = float(re.search(r"cat to a socketpair: .* = +([\d.]+) MB/s", out).group(1))
     show = re.search(r"ShowFile to a socketpair: .* = +([\d.]+) MB/s +\(([\d.]+) x cat\)", out)
     dark = re.search(r"mirror off: .* = +([\d.]+) MB/s +\(([\d.]+) x cat\)", out)
-    return [("ShowFile of 4 MiB to a caller on a socketpair, sysop's mirror on", "%s MB/s" % show.group(1),
+    return [("ShowFile in-process, 4 MiB to a caller on a socketpair, sysop's mirror on", "%s MB/s" % show.group(1),
              "cat: %.0f MB/s" % cat, "%s x cat's time" % show.group(2)),
-            ("ShowFile, mirror off", "%s MB/s" % dark.group(1), "cat: %.0f MB/s" % cat,
+            ("ShowFile in-process, mirror off", "%s MB/s" % dark.group(1), "cat: %.0f MB/s" % cat,
              "%s x cat's time" % dark.group(2))]
 
 
@@ -255,6 +259,8 @@ def main():
     idle = idle_row(pirax)
     if idle:
         rows.append(idle)
+    rows += binary_bench.showfile_rows(pirax)
+    rows += binary_bench.wakeup_rows(pirax)
     rows += showfile_row(build)
     cpu, rss, got = session_rows(pirax)
     base_cpu, base_rss = cat_to_socket(got)
