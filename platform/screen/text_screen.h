@@ -1,6 +1,11 @@
 // The PC's 80 x 25 colour text screen (the B800h buffer): a CP437 byte and
 // an attribute byte per cell, the cursor, and the console's current text
 // attribute. Only ScreenWriter changes it.
+//
+// The rows are kept as a ring: a map from each screen row to the stored row
+// that holds it, so a scroll moves row numbers, not the 80 cells of every
+// row. What any reader sees through At() is the screen as the B800h buffer
+// would hold it.
 #pragma once
 
 #include <array>
@@ -20,7 +25,10 @@ struct Cell {
 
 class TextScreen {
  public:
-  TextScreen() { cells_.fill(Cell{}); }
+  TextScreen() {
+    cells_.fill(Cell{});
+    for (int r = 0; r < kRows; ++r) rowMap_[r] = static_cast<uint8_t>(r);
+  }
   // Columns and rows count from 1, as on the PC screen.
   const Cell& At(int col, int row) const { return cells_[Index(col, row)]; }
   int CursorCol() const { return cursorCol_; }
@@ -36,8 +44,11 @@ class TextScreen {
  private:
   friend class ScreenWriter;
   friend class Console;
-  static int Index(int col, int row) { return (row - 1) * kCols + (col - 1); }
+  int Index(int col, int row) const { return rowMap_[row - 1] * kCols + (col - 1); }
+  Cell* Row(int row) { return &cells_[rowMap_[row - 1] * kCols]; }
+  const Cell* Row(int row) const { return &cells_[rowMap_[row - 1] * kCols]; }
   std::array<Cell, kCols * kRows> cells_;
+  std::array<uint8_t, kRows> rowMap_;  // screen row - 1 -> stored row
   int cursorCol_ = 1, cursorRow_ = 1;
   uint8_t attr_ = 0x07;
   uint64_t generation_ = 0;

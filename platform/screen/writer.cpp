@@ -17,7 +17,7 @@ int ClampRow(int row) { return std::clamp(row, 1, kRows); }
 }  // namespace
 
 void ScreenWriter::PutChar(uint8_t ch) {
-  s_.cells_[TextScreen::Index(s_.cursorCol_, s_.cursorRow_)] = Cell{ch, s_.attr_};
+  s_.cells_[s_.Index(s_.cursorCol_, s_.cursorRow_)] = Cell{ch, s_.attr_};
   if (++s_.cursorCol_ > kCols) {
     s_.cursorCol_ = 1;
     LineFeed();
@@ -29,7 +29,7 @@ void ScreenWriter::PutRun(const uint8_t* bytes, size_t n) {
   while (n > 0) {
     size_t room = static_cast<size_t>(kCols - s_.cursorCol_ + 1);
     size_t k = std::min(n, room);
-    Cell* row = &s_.cells_[TextScreen::Index(s_.cursorCol_, s_.cursorRow_)];
+    Cell* row = &s_.cells_[s_.Index(s_.cursorCol_, s_.cursorRow_)];
     const uint8_t attr = s_.attr_;
     for (size_t i = 0; i < k; ++i) {
       row[i].ch = bytes[i];
@@ -84,9 +84,11 @@ void ScreenWriter::SetAttr(uint8_t attr) {
 }
 
 // Rows 2-25 move up one; the new row 25 is blank in the current attribute.
+// The ring turns: the stored row that showed row 1 comes back as row 25.
 void ScreenWriter::ScrollWhole() {
-  std::copy(s_.cells_.begin() + kCols, s_.cells_.end(), s_.cells_.begin());
-  std::fill(s_.cells_.end() - kCols, s_.cells_.end(), Cell{' ', s_.attr_});
+  std::rotate(s_.rowMap_.begin(), s_.rowMap_.begin() + 1, s_.rowMap_.end());
+  Cell* bottom = s_.Row(kRows);
+  std::fill(bottom, bottom + kCols, Cell{' ', s_.attr_});
   Touch();
 }
 
@@ -95,7 +97,7 @@ void ScreenWriter::WriteAt(int col, int row, uint8_t attr, std::string_view text
     int64_t c = static_cast<int64_t>(col) + static_cast<int64_t>(i);
     if (c > kCols) break;
     if (c >= 1 && OnScreen(static_cast<int>(c), row))
-      s_.cells_[TextScreen::Index(static_cast<int>(c), row)] = Cell{static_cast<uint8_t>(text[i]), attr};
+      s_.cells_[s_.Index(static_cast<int>(c), row)] = Cell{static_cast<uint8_t>(text[i]), attr};
   }
   Touch();
 }
@@ -105,7 +107,7 @@ void ScreenWriter::WriteCharsAt(int col, int row, std::string_view text) {
     int64_t c = static_cast<int64_t>(col) + static_cast<int64_t>(i);
     if (c > kCols) break;
     if (c >= 1 && OnScreen(static_cast<int>(c), row))
-      s_.cells_[TextScreen::Index(static_cast<int>(c), row)].ch = static_cast<uint8_t>(text[i]);
+      s_.cells_[s_.Index(static_cast<int>(c), row)].ch = static_cast<uint8_t>(text[i]);
   }
   Touch();
 }
@@ -119,12 +121,23 @@ void ScreenWriter::ScrollUp(int left, int top, int right, int bottom) {
   if (left > kCols || right < 1 || top > kRows || bottom < 1) return;
   left = ClampCol(left), right = ClampCol(right), top = ClampRow(top), bottom = ClampRow(bottom);
   if (left > right || top > bottom) return;
+  if (left == 1 && right == kCols) {
+    // Whole rows: the ring turns within top..bottom. The row that comes back
+    // at the bottom keeps the old bottom row's attributes, as the block copy
+    // leaves them, under blanks.
+    Cell* oldBottom = s_.Row(bottom);
+    Cell* reused = s_.Row(top);
+    for (int col = 0; col < kCols; ++col) reused[col] = Cell{' ', oldBottom[col].attr};
+    std::rotate(s_.rowMap_.begin() + (top - 1), s_.rowMap_.begin() + top, s_.rowMap_.begin() + bottom);
+    Touch();
+    return;
+  }
   const auto width = static_cast<size_t>(right - left + 1);
   for (int row = top; row < bottom; ++row) {
-    const Cell* from = &s_.cells_[TextScreen::Index(left, row + 1)];
-    std::copy(from, from + width, &s_.cells_[TextScreen::Index(left, row)]);
+    const Cell* from = &s_.cells_[s_.Index(left, row + 1)];
+    std::copy(from, from + width, &s_.cells_[s_.Index(left, row)]);
   }
-  for (int col = left; col <= right; ++col) s_.cells_[TextScreen::Index(col, bottom)].ch = ' ';
+  for (int col = left; col <= right; ++col) s_.cells_[s_.Index(col, bottom)].ch = ' ';
   Touch();
 }
 
@@ -133,7 +146,7 @@ void ScreenWriter::ClearRect(int left, int top, int right, int bottom, uint8_t a
   left = ClampCol(left), right = ClampCol(right), top = ClampRow(top), bottom = ClampRow(bottom);
   if (left > right || top > bottom) return;
   for (int row = top; row <= bottom; ++row)
-    for (int col = left; col <= right; ++col) s_.cells_[TextScreen::Index(col, row)] = Cell{' ', attr};
+    for (int col = left; col <= right; ++col) s_.cells_[s_.Index(col, row)] = Cell{' ', attr};
   Touch();
 }
 
@@ -142,14 +155,14 @@ void ScreenWriter::ClearToEndOfLine() {
 }
 
 void ScreenWriter::ClearScreen() {
-  s_.cells_.fill(Cell{' ', s_.attr_});
+  s_.cells_.fill(Cell{' ', s_.attr_});  // every stored row, whichever screen row it holds
   s_.cursorCol_ = s_.cursorRow_ = 1;
   Touch();
 }
 
 void ScreenWriter::SetCell(int col, int row, Cell c) {
   if (!OnScreen(col, row)) return;
-  s_.cells_[TextScreen::Index(col, row)] = c;
+  s_.cells_[s_.Index(col, row)] = c;
   Touch();
 }
 
