@@ -40,6 +40,8 @@ struct Port {
   std::unique_ptr<Link> link;
   Filters filters;
 
+  std::string wire, wireNext;  // the filters' work space for outbound bytes
+
   std::vector<uint8_t> out;  // transmit buffer; pending bytes are [outHead, outTail)
   size_t outHead = 0, outTail = 0;
   int64_t outSinceMs = 0;    // when the oldest pending byte was queued
@@ -101,6 +103,8 @@ class FossilDriver final : public Driver {
   void CheckDtr(Port& p, int64_t now);
   void HangUpCall(Port& p);
   std::string Outbound(const Port& p, std::string_view bytes, size_t firstFilter) const;
+  const std::string& Wire(Port& p, std::string_view bytes);
+  uint8_t QueueBlock(Port& p, const uint8_t* data, size_t n);
   void QueueReply(Port& p, const std::string& wire);
 
   dos::Clock& clock_;
@@ -210,6 +214,32 @@ std::string FossilDriver::Outbound(const Port& p, std::string_view bytes, size_t
   return cur;
 }
 
+// The wire form of door bytes through every filter, in the port's work
+// space: a block goes through each filter once, not a byte at a time.
+const std::string& FossilDriver::Wire(Port& p, std::string_view bytes) {
+  p.wire.clear();
+  p.filters[0]->Outbound(bytes, p.wire);
+  for (size_t i = 1; i < p.filters.size(); ++i) {
+    p.wireNext.clear();
+    p.filters[i]->Outbound(p.wire, p.wireNext);
+    p.wire.swap(p.wireNext);
+  }
+  return p.wire;
+}
+
+// Queues a run of wire bytes, writing and waiting for room as it fills.
+uint8_t FossilDriver::QueueBlock(Port& p, const uint8_t* data, size_t n) {
+  while (n > 0) {
+    if (p.Free() == 0 && !Drain(p, 1)) return kTransmitFailed;
+    if (p.state != PortState::kOpen) return 0;  // dropped meanwhile: the rest is discarded
+    size_t k = std::min(n, p.Free());
+    Queue(p, data, k);
+    data += k;
+    n -= k;
+  }
+  return 0;
+}
+
 // A filter's answer to the far end goes out with the output, never waiting:
 // with no room for it now, the answer is lost rather than the door stalled.
 void FossilDriver::QueueReply(Port& p, const std::string& wire) {
@@ -304,7 +334,7 @@ uint8_t FossilDriver::Transmit(uint16_t port, uint8_t ch) {
     if (p->state == PortState::kOpen) Queue(*p, &ch, 1);
     return 0;
   }
-  std::string wire = Outbound(*p, std::string_view(reinterpret_cast<const char*>(&ch), 1), 0);
+  const std::string& wire = Wire(*p, std::string_view(reinterpret_cast<const char*>(&ch), 1));
   if (wire.size() > p->out.size()) return 0;
   if (p->Free() < wire.size() && !Drain(*p, wire.size())) return kTransmitFailed;
   if (p->state == PortState::kOpen) Queue(*p, reinterpret_cast<const uint8_t*>(wire.data()), wire.size());
@@ -314,16 +344,9 @@ uint8_t FossilDriver::Transmit(uint16_t port, uint8_t ch) {
 uint8_t FossilDriver::TransmitBlock(uint16_t port, const uint8_t* data, size_t n) {
   Port* p = Find(port);
   if (!p || p->state != PortState::kOpen) return 0;
-  if (!p->filters.empty()) return Driver::TransmitBlock(port, data, n);
-  while (n > 0) {
-    if (p->Free() == 0 && !Drain(*p, 1)) return kTransmitFailed;
-    if (p->state != PortState::kOpen) return 0;  // dropped meanwhile: the rest is discarded
-    size_t k = std::min(n, p->Free());
-    Queue(*p, data, k);
-    data += k;
-    n -= k;
-  }
-  return 0;
+  if (p->filters.empty()) return QueueBlock(*p, data, n);
+  const std::string& wire = Wire(*p, std::string_view(reinterpret_cast<const char*>(data), n));
+  return QueueBlock(*p, reinterpret_cast<const uint8_t*>(wire.data()), wire.size());
 }
 
 uint8_t FossilDriver::Receive(uint16_t port) {

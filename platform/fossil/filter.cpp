@@ -13,9 +13,11 @@ struct OptionRow {
 };
 
 // Outbound order: a door byte is translated to UTF-8 before telnet escapes
-// it; inbound, telnet (nearest the wire) goes first.
+// it; inbound, telnet (nearest the wire) goes first. utf8in is the input
+// half of utf8, so with both given utf8 alone does the work.
 constexpr OptionRow kOptions[] = {
     {"utf8", MakeUtf8Filter},
+    {"utf8in", MakeUtf8InputFilter},
     {"telnet", MakeTelnetFilter},
 };
 
@@ -29,6 +31,7 @@ Filters MakeFilters(const std::set<std::string>& options, std::string_view where
   Filters filters;
   for (const OptionRow& row : kOptions) {
     if (!options.count(std::string(row.word))) continue;
+    if (row.word == "utf8in" && options.count("utf8")) continue;
     filters.push_back(row.make());
     say("option \"" + std::string(row.word) + "\" on");
   }

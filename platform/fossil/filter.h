@@ -39,5 +39,6 @@ Filters MakeFilters(const std::set<std::string>& options, std::string_view where
 // One maker per filter, each in its own file.
 std::unique_ptr<LinkFilter> MakeTelnetFilter();
 std::unique_ptr<LinkFilter> MakeUtf8Filter();
+std::unique_ptr<LinkFilter> MakeUtf8InputFilter();  // decodes the caller's UTF-8, leaves output alone
 
 }  // namespace fossil

@@ -12,6 +12,7 @@
 // (RFC 856) either way when asked, as every byte already goes through
 // unchanged, and refuses all else: what it cannot honour it never announces.
 #include <array>
+#include <cstring>
 
 #include "platform/fossil/filter.h"
 
@@ -66,10 +67,15 @@ class TelnetFilter final : public LinkFilter {
     for (unsigned char b : wire) Byte(b, door, reply);
   }
 
+  // Runs between two 0xFF are copied in one piece.
   void Outbound(std::string_view bytes, std::string& wire) override {
-    for (char c : bytes) {
-      wire.push_back(c);
-      if (static_cast<uint8_t>(c) == kIac) wire.push_back(c);
+    wire.reserve(wire.size() + bytes.size());
+    while (!bytes.empty()) {
+      const void* iac = std::memchr(bytes.data(), kIac, bytes.size());
+      size_t run = iac ? static_cast<size_t>(static_cast<const char*>(iac) - bytes.data()) + 1 : bytes.size();
+      wire.append(bytes.data(), run);
+      if (iac) wire.push_back(static_cast<char>(kIac));
+      bytes.remove_prefix(run);
     }
   }
 

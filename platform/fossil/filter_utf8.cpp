@@ -8,6 +8,13 @@
 // with no CP437 form, or malformed input, becomes '?'. So does a character
 // whose CP437 form is a control byte (the heart is 03h): typed, it would
 // reach the door as a control key.
+//
+// The input-only form (option word "utf8in") is for a board that converts
+// the door's output for a UTF-8 caller itself but passes the caller's typing
+// through as UTF-8: the caller's side is decoded as above, the door's bytes
+// go out as they are.
+#include <cstring>
+
 #include "platform/charset/cp437.h"
 #include "platform/charset/utf8.h"
 #include "platform/fossil/filter.h"
@@ -24,11 +31,15 @@ constexpr bool KeepsControl(uint8_t b) {
 
 class Utf8Filter final : public LinkFilter {
  public:
-  Utf8Filter() {
+  explicit Utf8Filter(bool output) : output_(output) {
     for (int b = 0; b < 256; ++b) {
       auto ch = static_cast<uint8_t>(b);
-      if (b < 0x80 && (b >= 0x20 || KeepsControl(ch)) && b != 0x7F) glyph_[b].push_back(static_cast<char>(b));
-      else charset::AppendUtf8(glyph_[b], charset::Cp437ToUnicode(ch));
+      same_[b] = b < 0x80 && (b >= 0x20 || KeepsControl(ch)) && b != 0x7F;
+      std::string form;
+      if (same_[b]) form.push_back(static_cast<char>(b));
+      else charset::AppendUtf8(form, charset::Cp437ToUnicode(ch));
+      glyph_[b].size = static_cast<uint8_t>(form.size());
+      std::memcpy(glyph_[b].bytes, form.data(), form.size());
     }
   }
 
@@ -45,20 +56,44 @@ class Utf8Filter final : public LinkFilter {
     }
   }
 
+  // Runs of bytes that go out as they are are copied in one piece.
   void Outbound(std::string_view bytes, std::string& wire) override {
-    for (unsigned char b : bytes) wire += glyph_[b];
+    if (!output_) {
+      wire.append(bytes);
+      return;
+    }
+    const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+    const size_t n = bytes.size();
+    wire.reserve(wire.size() + n);
+    size_t i = 0;
+    while (i < n) {
+      size_t j = i;
+      while (j < n && same_[b[j]]) ++j;
+      wire.append(bytes.data() + i, j - i);
+      if (j == n) break;
+      const Glyph& g = glyph_[b[j]];
+      wire.append(g.bytes, g.size);
+      i = j + 1;
+    }
   }
 
-  size_t MaxExpansion() const override { return 3; }  // every CP437 glyph is in the BMP
+  size_t MaxExpansion() const override { return output_ ? 3 : 1; }  // every CP437 glyph is in the BMP
 
  private:
-  std::string glyph_[256];
+  struct Glyph {
+    char bytes[3];
+    uint8_t size;
+  };
+  bool output_;      // false: input only ("utf8in")
+  bool same_[256];   // the byte is its own wire form
+  Glyph glyph_[256];
   charset::Utf8Decoder decoder_;
   std::u32string points_;
 };
 
 }  // namespace
 
-std::unique_ptr<LinkFilter> MakeUtf8Filter() { return std::make_unique<Utf8Filter>(); }
+std::unique_ptr<LinkFilter> MakeUtf8Filter() { return std::make_unique<Utf8Filter>(true); }
+std::unique_ptr<LinkFilter> MakeUtf8InputFilter() { return std::make_unique<Utf8Filter>(false); }
 
 }  // namespace fossil

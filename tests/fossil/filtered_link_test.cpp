@@ -1,7 +1,9 @@
-// Links with option words: the telnet and utf8 filters inside the driver,
-// alone and together (telnet nearest the wire, utf8 nearest the door), on a
-// socket as a board hands one over.
+// Links with option words: the telnet, utf8 and utf8in filters inside the
+// driver, alone and together (telnet nearest the wire, utf8 nearest the
+// door), on a socket as a board hands one over.
 #include <gtest/gtest.h>
+
+#include <random>
 
 #include "tests/fossil/fossil_harness.h"
 
@@ -68,6 +70,64 @@ TEST(FilteredLink, TelnetAndUtf8TogetherInEitherOrder) {
     WriteTo(f.sp.caller.get(), "\xa9\xff\xfa\x1f\x00\x50\x00\x18\xff\xf0!"s);
     EXPECT_EQ(f.h.ReceiveSome(2), "\x82!") << options;
     EXPECT_EQ(f.Wire(3), "\xff\xfc\x18") << options;
+  }
+}
+
+TEST(FilteredLink, Utf8InDecodesTheCallersTypingAndLeavesOutputAlone) {
+  struct Row {
+    const char* options;
+    std::string greeting, out, wireOut;
+  };
+  const Row rows[] = {
+      {",utf8in", "", "\xdb\x82 \xff\x1b[1m\r\n", "\xdb\x82 \xff\x1b[1m\r\n"},
+      {",telnet,utf8in", kGreeting, "\xdb\xff", "\xdb\xff\xff"},  // telnet still doubles IAC
+      {",utf8in,utf8", "", "\xdb", "\xe2\x96\x88"},            // utf8 covers both sides: one decoder
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.options);
+    Filtered f(row.options);
+    ASSERT_EQ(f.h.Init(), kInitAnswer);
+    f.h.Send(row.out);
+    EXPECT_EQ(f.Wire(row.greeting.size() + row.wireOut.size()), row.greeting + row.wireOut);
+    // "Grüße" as a UTF-8 terminal types it, split between two reads.
+    WriteTo(f.sp.caller.get(), "Gr\xc3");
+    WriteTo(f.sp.caller.get(), "\xbc\xc3\x9f" "e\xe2\x82\xac\r");
+    EXPECT_EQ(f.h.ReceiveSome(6), "Gr\x81\xe1" "e?\r");
+    EXPECT_FALSE(f.h.DebugHas("unknown option")) << f.h.DebugText();
+  }
+}
+
+// A block sent through the filters reaches the caller exactly as the same
+// bytes sent one at a time, and in as few writes as plain bytes would take:
+// one record per full buffer, not one per character.
+TEST(FilteredLink, BlocksGoThroughTheFiltersWholeAndInFewWrites) {
+  std::mt19937 rng(7);
+  std::string block;
+  for (int i = 0; i < 40000; ++i) block.push_back(static_cast<char>(rng() % 256));
+  for (const char* options : {",telnet", ",utf8", ",utf8in", ",telnet,utf8", ",telnet,utf8in"}) {
+    SCOPED_TRACE(options);
+    std::string wire[2];
+    size_t records = 0;
+    for (int byBlock = 0; byBlock < 2; ++byBlock) {
+      SocketPair sp{SOCK_SEQPACKET};
+      Harness h(Harness::Com1(Harness::FdValue(sp.door.get()) + options));
+      ASSERT_EQ(h.Init(), kInitAnswer);
+      if (byBlock) h.d().TransmitBlock(0, block);
+      else h.Send(block);
+      h.d().Flush(0);
+      for (;;) {
+        pollfd p{sp.caller.get(), POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) break;
+        std::string rec(1 << 17, '\0');
+        ssize_t n = ::recv(sp.caller.get(), rec.data(), rec.size(), 0);
+        if (n <= 0) break;
+        wire[byBlock].append(rec.data(), static_cast<size_t>(n));
+        if (byBlock) ++records;
+      }
+    }
+    EXPECT_EQ(wire[1], wire[0]);
+    EXPECT_GT(wire[1].size(), block.size() - 1);
+    EXPECT_LE(records, wire[1].size() / 16384 + 2);
   }
 }
 
