@@ -8,8 +8,8 @@ Rows: CPU per idle minute at the menu (beside cat blocked on the same kind
 of socket under the same faketime); the built door's ShowFile from the key
 to the last byte, without and with a console and through the link options,
 and its wake-ups per idle minute (bench/showfile/binary_bench.py);
-ShowFile throughput in-process (beside cat, from showfile_bench); CPU and peak memory of a whole session (beside cat sending
-the same bytes); WhoIsOnline over 250 lines (beside a 2-line listing, from
+ShowFile throughput in-process (beside cat, from showfile_bench); CPU and
+peak memory of a whole session (beside cat sending the same bytes); WhoIsOnline over 250 lines (beside a 2-line listing, from
 online_bench); the editor's time from a key to its redrawn screen on a pty
 (beside a pty that only echoes the key)."""
 import fcntl

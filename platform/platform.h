@@ -41,6 +41,12 @@ class Platform {
   // Renders the console when a frame is due (at most ~30 a second).
   void Frame() { console_->Render(screen_, false); }
 
+  // Whether anyone can see the sysop's screen now: the console is attached.
+  // With nobody looking the door still keeps the model (someone may look
+  // at any moment) but skips what only a viewer needs, such as waking every
+  // five seconds to redraw the status line.
+  bool SysopScreenVisible() const { return console_->Attached(); }
+
   // Sleeps ms: output is flushed and the console drawn first.
   virtual void Delay(int64_t ms, uint16_t port);
 

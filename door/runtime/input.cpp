@@ -60,11 +60,15 @@ void Runtime::MinuteTick() {
   }
 }
 
-// Sleeps until input arrives or the next 5-second slot (which also covers
-// the minute boundary) is due.
-static int64_t MsToNextSlot(const dos::DateTime& t) {
-  int64_t intoSlot = (t.second % 5) * 1000 + t.hundredths * 10;
-  return 5000 - intoSlot;
+// How long a key wait may sleep: until the next 5-second slot (which also
+// covers the minute boundary) while someone can see the status line it
+// redraws; with nobody looking, until the next minute boundary, which the
+// time limit and the inactivity count need. The slot's redraw then comes
+// at the first session watch after someone looks again.
+int64_t Runtime::MsToNextWake(const dos::DateTime& t) {
+  int64_t period = p_.SysopScreenVisible() ? 5 : 60;
+  int64_t into = (t.second % period) * 1000 + t.hundredths * 10;
+  return period * 1000 - into;
 }
 
 uint8_t Runtime::GetKey() {
@@ -79,7 +83,7 @@ uint8_t Runtime::GetKey() {
       if (io.HotKeysActive && io.PendingHotKey != 0) break;
       if (LocalKeyWaiting()) break;
       if (!session.LocalMode && RemoteCharWaiting()) break;
-      int64_t deadline = p_.clock().MonotonicMs() + MsToNextSlot(Now());
+      int64_t deadline = p_.clock().MonotonicMs() + MsToNextWake(Now());
       p_.WaitForInput(deadline, session.ComPort);
     }
     if (io.HotKeysActive && io.PendingHotKey != 0) {
@@ -133,7 +137,7 @@ uint8_t Runtime::ReadRawKey() {
       break;
     }
     if (!session.LocalMode && RemoteCharWaiting()) break;
-    int64_t deadline = p_.clock().MonotonicMs() + MsToNextSlot(Now());
+    int64_t deadline = p_.clock().MonotonicMs() + MsToNextWake(Now());
     p_.WaitForInput(deadline, session.ComPort);
   }
   keys.InactivityWatch = false;

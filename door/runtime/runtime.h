@@ -211,6 +211,7 @@ class Runtime {
  private:
   void SendBytes(std::string_view text);
   void MinuteTick();
+  int64_t MsToNextWake(const dos::DateTime& t);
   Platform& p_;
   bool systemDirWarned_ = false;
   bool rosterTried_ = false, rosterKept_ = false;

@@ -105,5 +105,34 @@ TEST_F(RuntimeTest, StatusRedrawnOncePerSlotWithIo) {
   EXPECT_EQ(p->textScreen().RowText(24).substr(1, 8), "page one");
 }
 
+// An idle key wait sleeps to the next 5-second slot only while someone can
+// see the status line it redraws; with nobody looking it sleeps to the next
+// minute boundary, which the time limit and the inactivity count still get.
+TEST_F(RuntimeTest, IdleWaitWakesPerSlotOnlyWhileTheScreenIsSeen) {
+  struct Row {
+    bool seen;
+    int minWaits, maxWaits;
+  };
+  for (const Row& row : {Row{false, 3, 4}, Row{true, 36, 37}}) {
+    SCOPED_TRACE(row.seen ? "console attached" : "nobody looking");
+    SetUp();
+    p->sysopConsole().attached = row.seen;
+    rt->session.TimeLeft = 100;
+    rt->status.StatusLineOn = true;
+    rt->status.StatusText1[1] = "~C";
+    rt->WatchSession();
+    p->fakeClock().Advance(60000 - p->fakeClock().Now().second * 1000);  // at a minute boundary
+    rt->WatchSession();
+    int64_t t0 = p->fakeClock().MonotonicMs();
+    p->caller().Type("k", t0 + 3 * 60 * 1000 - 500);
+    int waitsBefore = p->waits;
+    EXPECT_EQ(rt->GetKey(), 'k');
+    int waits = p->waits - waitsBefore;
+    EXPECT_GE(waits, row.minWaits);
+    EXPECT_LE(waits, row.maxWaits);
+    EXPECT_EQ(rt->session.TimeLeft, 97);  // the boundary waited for, and two during the wait
+  }
+}
+
 }  // namespace
 }  // namespace door

@@ -93,12 +93,14 @@ class FakeDriver final : public fossil::Driver {
   bool carrier_ = true;
 };
 
+// No terminal; attached says whether it claims to be one a sysop watches.
 class NullConsoleForTests final : public screen::Console {
  public:
+  bool attached = false;
   void AllowAttach(bool) override {}
   void Render(screen::TextScreen&, bool) override {}
   int InputFd() const override { return -1; }
-  bool Attached() const override { return false; }
+  bool Attached() const override { return attached; }
   std::string Term() const override { return "dumb"; }
   void Close(screen::TextScreen&) override {}
   void Restore() override {}
@@ -160,6 +162,7 @@ class FakePlatform final : public Platform {
   dos::FakeClock& fakeClock() { return *clock_; }
   FakeDriver& caller() { return *driver_; }
   screen::ScriptedKeyboard& sysop() { return *keys_; }
+  NullConsoleForTests& sysopConsole() { return static_cast<NullConsoleForTests&>(console()); }
   int64_t waitedMs = 0;   // total time spent in waits
   int waits = 0;          // number of key waits that found nothing
   // A key wait with nothing waiting and no future input would hang a real
