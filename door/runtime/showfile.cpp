@@ -2,6 +2,8 @@
 // line, acting on the control codes embedded in it (waits, clear screen,
 // paging switches, fields of the Session record, colours, phrases), paged
 // with a "More?" or "PAUSED" prompt, and stopped by a hot key.
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -97,6 +99,31 @@ struct GlyphTable {
 constexpr GlyphTable kGlyphs;
 bool IsGlyph(uint8_t c) { return kGlyphs.glyph[c]; }
 
+constexpr size_t kFirstBatch = 4096, kMaxBatch = 65536;
+constexpr int64_t kSlowSendMs = 20;  // a send that took longer waited for the link
+constexpr int kSessionRows = 23;     // rows 1-23 scroll under the status line
+
+// Bytes of plain lines at the start of text: each at most 79 glyphs (none of
+// them a BEL, which must ring) followed by CR LF. Gives the count of such
+// lines, the end of the last one, and the longest line's length.
+struct PlainLines {
+  size_t count = 0, end = 0, longest = 0;
+};
+PlainLines ScanPlainLines(std::string_view text, size_t maxLines) {
+  PlainLines r;
+  size_t at = 0;
+  while (r.count < maxLines) {
+    size_t i = at;
+    while (i < text.size() && i - at < screen::kCols && IsGlyph(static_cast<uint8_t>(text[i]))) ++i;
+    if (i - at >= screen::kCols || i + 1 >= text.size() || text[i] != '\r' || text[i + 1] != '\n') break;
+    r.longest = std::max(r.longest, i - at);
+    at = i + 2;
+    ++r.count;
+    r.end = at;
+  }
+  return r;
+}
+
 // One display of one file.
 class Display {
  public:
@@ -115,9 +142,12 @@ class Display {
   // Sends the characters of out; false when a hot key stopped the display.
   // Without hot keys the characters of a line gather until Flush.
   bool Emit(std::string_view out);
+  void EndLine();
   void Flush();
   void Remote(std::string_view bytes);
   void Local(std::string_view bytes);
+  void Draw(std::string_view bytes);
+  size_t SkipScrolledOff(std::string_view bytes, size_t at, size_t& noSkipBefore);
   void Track(uint8_t c);
   // The paging check at a line's end; false when the caller answered N.
   bool Page();
@@ -127,6 +157,9 @@ class Display {
   int lineCount_ = 0;
   bool noPaging_ = false;
   std::string pending_;  // characters emitted and not yet sent
+  // Lines of text gather into one send to the caller and one pass of the
+  // mirror, up to this many bytes; 0 sends each line (a slow link).
+  size_t batchLimit_ = kFirstBatch;
   // Where the local stream is in an ESC [ sequence, so that only plain
   // glyph runs are written in one piece.
   enum class Seq { Text, Esc, Csi } seq_ = Seq::Text;
@@ -139,13 +172,20 @@ bool Display::Run(dos::TextFile& f) {
     ++lineCount_;
     if (line.empty()) {
       // An empty line: its line end only, no codes, no hot keys, no paging.
-      Remote("\r\n");
-      Local("\r\n");
-      rt_.platform().Frame();
+      if (rt_.io.HotKeysActive) {
+        Remote("\r\n");
+        Local("\r\n");
+        rt_.platform().Frame();
+      } else {
+        pending_ += "\r\n";
+        EndLine();
+      }
       continue;
     }
     if (!ShowLine(line)) return false;
   }
+  Flush();
+  rt_.platform().Frame();
   return true;
 }
 
@@ -168,9 +208,16 @@ bool Display::ShowLine(const std::string& line) {
     if (p > last) out += "\r\n";
     if (!out.empty() && !Emit(out)) return false;
   }
+  EndLine();
+  return Page();
+}
+
+// A line has gone into the batch: the batch goes out when it is full, and at
+// once while the link is slow, so the sysop's mirror keeps pace with the caller.
+void Display::EndLine() {
+  if (pending_.size() < batchLimit_) return;
   Flush();
   rt_.platform().Frame();
-  return Page();
 }
 
 std::string Display::Act(const std::string& line, size_t& p) {
@@ -255,7 +302,13 @@ bool Display::Emit(std::string_view out) {
 
 void Display::Flush() {
   if (pending_.empty()) return;
+  // One clock look per batch: a send that had to wait for the link means a
+  // slow caller, and the mirror should then follow line by line.
+  dos::Clock& clock = rt_.platform().clock();
+  int64_t t0 = clock.MonotonicMs();
   Remote(pending_);
+  bool slow = clock.MonotonicMs() - t0 > kSlowSendMs;
+  batchLimit_ = slow ? 0 : std::min(kMaxBatch, std::max(kFirstBatch, batchLimit_ * 2));
   Local(pending_);
   pending_.clear();
 }
@@ -288,6 +341,22 @@ void Display::Track(uint8_t c) {
 // runs of glyphs that stay within the row go in one write.
 void Display::Local(std::string_view bytes) {
   if (!rt_.io.SnoopOn && !rt_.session.LocalMode) return;
+  size_t i = 0, noSkipBefore = 0;
+  while (i < bytes.size()) {
+    if (i >= noSkipBefore) {
+      i = SkipScrolledOff(bytes, i, noSkipBefore);
+      if (i >= bytes.size()) break;
+    }
+    // Up to and with the next line end.
+    size_t lf = bytes.find('\n', i);
+    size_t end = lf == std::string_view::npos ? bytes.size() : lf + 1;
+    Draw(bytes.substr(i, end - i));
+    i = end;
+  }
+}
+
+// The characters to the local stream, each acted on in turn.
+void Display::Draw(std::string_view bytes) {
   screen::LocalStream& stream = rt_.platform().stream();
   const screen::TextScreen& screen = rt_.platform().textScreen();
   size_t i = 0;
@@ -306,8 +375,42 @@ void Display::Local(std::string_view bytes) {
   }
 }
 
+// Under the status line, a plain line (glyphs, CR LF) started at column 1
+// of row 23 is written there and scrolled up into rows 1-22 by its line
+// end, leaving row 23 blank again. Of a long run of such lines only the
+// last 22 can still be seen when the run ends; the ones before them leave
+// nothing behind but the attribute of the row 23 cells they wrote (the
+// region scroll keeps attributes). So those are not drawn one by one: after
+// the first of them (which also clears whatever row 23 held), row 23 takes
+// their attribute over the columns the longest of them reached.
+// Gives where in bytes the drawing goes on from at; noSkipBefore is where
+// the next try may be made (no run long enough starts before it).
+size_t Display::SkipScrolledOff(std::string_view bytes, size_t at, size_t& noSkipBefore) {
+  const screen::TextScreen& screen = rt_.platform().textScreen();
+  if (!rt_.status.StatusLineOn || seq_ != Seq::Text || screen.CursorRow() != kSessionRows ||
+      screen.CursorCol() != 1)
+    return at;
+  std::string_view from = bytes.substr(at);
+  // The first line, at least one hidden, and the last 22.
+  PlainLines probe = ScanPlainLines(from, kSessionRows + 1);
+  if (probe.count < kSessionRows + 1) {
+    noSkipBefore = at + probe.end + 1;
+    return at;
+  }
+  size_t firstEnd = ScanPlainLines(from, 1).end;
+  Draw(from.substr(0, firstEnd));
+  std::string_view rest = from.substr(firstEnd);
+  PlainLines all = ScanPlainLines(rest, SIZE_MAX);
+  PlainLines hidden = ScanPlainLines(rest, all.count - (kSessionRows - 1));
+  screen::ScreenWriter& w = rt_.platform().writer();
+  if (hidden.longest > 0) w.ClearRect(1, kSessionRows, static_cast<int>(hidden.longest), kSessionRows, w.Attr());
+  noSkipBefore = at + firstEnd + all.end;
+  return at + firstEnd + hidden.end;
+}
+
 bool Display::Page() {
   if (promptColor_ == 0 || lineCount_ < rt_.session.ScreenLength || noPaging_) return true;
+  Flush();
   lineCount_ = 0;
   if (pauseMode_ == 1) {
     if (rt_.status.StatusLineOn) rt_.KeepStatusLine();

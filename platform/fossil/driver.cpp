@@ -67,12 +67,11 @@ class FossilDriver final : public Driver {
  public:
   FossilDriver(const dos::Environment& env, dos::Clock& clock, DebugSink debug, DriverTuning tuning)
       : clock_(clock), debug_(std::move(debug)), tuning_(std::move(tuning)) {
-    size_t size = std::max(tuning_.transmitBuffer, kSmallestTransmitBuffer);
+    tuning_.transmitBuffer = std::max(tuning_.transmitBuffer, kSmallestTransmitBuffer);
     if (tuning_.waitSliceMs < 1) tuning_.waitSliceMs = 1;
     for (int i = 0; i < kPortCount; ++i) {
       ports_[i].name = "COM" + std::to_string(i + 1);
       ports_[i].value = env.Value(kPortVars[i]);
-      ports_[i].out.resize(size);
     }
   }
   ~FossilDriver() override { Restore(); }
@@ -318,6 +317,7 @@ uint16_t FossilDriver::Init(uint8_t function, uint16_t port) {
   }
   p->filters = MakeFilters(setting.options, p->name, debug_);
   p->link = std::move(link);
+  p->out.resize(tuning_.transmitBuffer);  // only a port in use holds a buffer
   if (p->ctsRts) p->link->SetFlowControl(true);
   p->state = PortState::kOpen;
   p->readDue = true;

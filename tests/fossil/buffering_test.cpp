@@ -40,9 +40,16 @@ std::string Pattern(size_t n) {
   return s;
 }
 
+// A 16 KiB transmit buffer, so the chunks are easy to count.
+fossil::DriverTuning Tuning() {
+  fossil::DriverTuning t;
+  t.transmitBuffer = 16384;
+  return t;
+}
+
 struct Buffering : ::testing::Test {
   SocketPair sp{SOCK_SEQPACKET};
-  Harness h{Harness::Com1(Harness::FdValue(sp.door.get()))};
+  Harness h{Harness::Com1(Harness::FdValue(sp.door.get())), Tuning()};
   void SetUp() override { ASSERT_EQ(h.Init(), kInitAnswer); }
 };
 

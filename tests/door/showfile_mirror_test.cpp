@@ -1,0 +1,87 @@
+// A shown file reaches the caller and the sysop's mirror in batches of
+// lines, and under the status line the lines a long run scrolls away
+// unseen are not drawn one by one. Whatever the file holds, the caller must
+// receive the same bytes and the mirror must end exactly as when every
+// character goes out on its own (as it does while hot keys are on).
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+
+#include "door/runtime/runtime.h"
+#include "tests/support/fake_platform.h"
+#include "tests/support/remote_caller.h"
+
+namespace door {
+namespace {
+
+using testing_support::FakePlatform;
+using testing_support::TempDir;
+
+// Lines of a random file: long runs of plain text (short, full-width and
+// longer than the screen), empty lines, and now and then colour codes, ANSI
+// sequences, bells, tabs, backspaces and fields.
+std::string RandomFile(uint32_t seed) {
+  std::mt19937 rng(seed);
+  auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+  std::string file;
+  int lines = pick(10, 400);
+  int plain = pick(5, 60);  // how much plainer than special a line is
+  for (int n = 0; n < lines; ++n) {
+    std::string line;
+    int kind = pick(0, plain);
+    if (kind > 6) kind = 7 + pick(0, 10);
+    int len = kind == 0 ? 0 : kind == 1 ? pick(79, 170) : pick(1, 78);
+    for (int i = 0; i < len; ++i) {
+      char c = static_cast<char>(pick(0, 9) == 0 ? pick(0x80, 0xFF) : pick(' ', '~'));
+      line.push_back(c);
+    }
+    if (kind == 2) line.insert(static_cast<size_t>(pick(0, len)), "\x0b[" + std::string(1, "0123456789ABCDEF"[pick(0, 15)]) + "E");
+    if (kind == 3) line.insert(static_cast<size_t>(pick(0, len)), "\x1b[" + std::to_string(pick(0, 47)) + "m");
+    if (kind == 4) line.insert(static_cast<size_t>(pick(0, len)), std::string(1, "\x07\x08\x09\x0d"[pick(0, 3)]));
+    if (kind == 5) line.insert(static_cast<size_t>(pick(0, len)), "\x1b[" + std::to_string(pick(1, 30)) + "ABCDH"[pick(0, 4)]);
+    if (kind == 6) line.insert(static_cast<size_t>(pick(0, len)), "\x06" "A");
+    file += line + "\r\n";
+  }
+  return file;
+}
+
+struct Side {
+  TempDir board;
+  std::unique_ptr<FakePlatform> p;
+  std::unique_ptr<Runtime> rt;
+  Side(const std::string& file, bool statusLine, bool charByChar) {
+    board.Write("T.ASC", file);
+    p = FakePlatform::Make(board.path());
+    rt = std::make_unique<Runtime>(*p);
+    testing_support::RemoteAnsiCaller(*rt);
+    rt->BuildStatusPages();
+    rt->status.StatusLineOn = statusLine;
+    if (charByChar) rt->SetHotKeys(false, MakeKeySet("\x01"));  // no key of it is ever typed
+    // Start where a session is: text on the screen, the cursor low.
+    for (int i = 0; i < 30; ++i) rt->SendLine(1, 12, 0, std::string(static_cast<size_t>(i) * 7 % 79, '#'));
+    rt->ShowFile(14, 0, 0, "T.ASC", "");
+  }
+};
+
+TEST(ShowFileMirror, BatchedLinesShowWhatCharacterByCharacterShows) {
+  for (uint32_t seed = 1; seed <= 120; ++seed) {
+    for (bool statusLine : {true, false}) {
+      SCOPED_TRACE("seed " + std::to_string(seed) + (statusLine ? ", status line on" : ", status line off"));
+      std::string file = RandomFile(seed);
+      Side batched(file, statusLine, false), single(file, statusLine, true);
+      EXPECT_EQ(batched.p->caller().sent, single.p->caller().sent);
+      const screen::TextScreen &a = batched.p->textScreen(), &b = single.p->textScreen();
+      ASSERT_EQ(a.CursorCol(), b.CursorCol());
+      ASSERT_EQ(a.CursorRow(), b.CursorRow());
+      ASSERT_EQ(a.Attr(), b.Attr());
+      for (int row = 1; row <= screen::kRows; ++row)
+        for (int col = 1; col <= screen::kCols; ++col)
+          ASSERT_TRUE(a.At(col, row) == b.At(col, row)) << "cell " << col << "," << row << " '"
+                                                        << a.RowText(row) << "' against '" << b.RowText(row) << "'";
+    }
+  }
+}
+
+}  // namespace
+}  // namespace door
