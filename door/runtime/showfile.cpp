@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/runtime/runtime.h"
 #include "door/runtime/text.h"
@@ -30,7 +31,7 @@ enum Code : uint8_t {
   kEsc = 27,          // ESC[2J clears; any other ESC passes through
 };
 
-bool IsCode(uint8_t c) {
+constexpr bool IsCode(uint8_t c) {
   switch (c) {
     case kWaitEnter: case kIgnoredB: case kIgnoredC: case kPagingOn: case kPagingOff:
     case kUserField: case kSessionField: case kClear: case kWaitTwo: case kEsc:
@@ -39,6 +40,23 @@ bool IsCode(uint8_t c) {
       return false;
   }
 }
+
+// What a byte of a file line is to the display: text shown as a glyph, a
+// control code of the file, or a byte the local stream acts on (BEL BS TAB
+// LF CR), which keeps a line from being plain.
+enum class ByteKind : uint8_t { kGlyph, kCode, kStreamControl };
+struct ByteKinds {
+  ByteKind kind[256];
+  constexpr ByteKinds() : kind() {
+    for (int c = 0; c < 256; ++c) {
+      auto b = static_cast<uint8_t>(c);
+      kind[c] = IsCode(b) ? ByteKind::kCode
+                : (c == 7 || c == 8 || c == 9 || c == 10 || c == 13) ? ByteKind::kStreamControl
+                                                                      : ByteKind::kGlyph;
+    }
+  }
+};
+constexpr ByteKinds kByteKinds;
 
 struct Phrase { const char* number; const char* text; };
 constexpr Phrase kPhrases[] = {
@@ -103,26 +121,7 @@ constexpr size_t kFirstBatch = 4096, kMaxBatch = 65536;
 constexpr int64_t kSlowSendMs = 20;  // a send that took longer waited for the link
 constexpr int kSessionRows = 23;     // rows 1-23 scroll under the status line
 
-// Bytes of plain lines at the start of text: each at most 79 glyphs (none of
-// them a BEL, which must ring) followed by CR LF. Gives the count of such
-// lines, the end of the last one, and the longest line's length.
-struct PlainLines {
-  size_t count = 0, end = 0, longest = 0;
-};
-PlainLines ScanPlainLines(std::string_view text, size_t maxLines) {
-  PlainLines r;
-  size_t at = 0;
-  while (r.count < maxLines) {
-    size_t i = at;
-    while (i < text.size() && i - at < screen::kCols && IsGlyph(static_cast<uint8_t>(text[i]))) ++i;
-    if (i - at >= screen::kCols || i + 1 >= text.size() || text[i] != '\r' || text[i + 1] != '\n') break;
-    r.longest = std::max(r.longest, i - at);
-    at = i + 2;
-    ++r.count;
-    r.end = at;
-  }
-  return r;
-}
+
 
 // One display of one file.
 class Display {
@@ -143,11 +142,12 @@ class Display {
   // Without hot keys the characters of a line gather until Flush.
   bool Emit(std::string_view out);
   void EndLine();
+  void Mark(bool plain, size_t length);
   void Flush();
   void Remote(std::string_view bytes);
   void Local(std::string_view bytes);
   void Draw(std::string_view bytes);
-  size_t SkipScrolledOff(std::string_view bytes, size_t at, size_t& noSkipBefore);
+  void LocalBatch();
   void Track(uint8_t c);
   // The paging check at a line's end; false when the caller answered N.
   bool Page();
@@ -157,6 +157,14 @@ class Display {
   int lineCount_ = 0;
   bool noPaging_ = false;
   std::string pending_;  // characters emitted and not yet sent
+  // Where each line of pending_ ends, and its length when it is plain.
+  static constexpr uint8_t kNotPlain = 0xFF;
+  struct LineMark {
+    size_t end;
+    uint8_t plainLength;
+  };
+  std::vector<LineMark> marks_;
+  std::vector<uint32_t> runs_;  // per mark: plain lines in a row from it
   // Lines of text gather into one send to the caller and one pass of the
   // mirror, up to this many bytes; 0 sends each line (a slow link).
   size_t batchLimit_ = kFirstBatch;
@@ -178,6 +186,7 @@ bool Display::Run(dos::TextFile& f) {
         rt_.platform().Frame();
       } else {
         pending_ += "\r\n";
+        Mark(true, 0);
         EndLine();
       }
       continue;
@@ -192,24 +201,37 @@ bool Display::Run(dos::TextFile& f) {
 bool Display::ShowLine(const std::string& line) {
   const size_t last = line.size() - 1;
   size_t p = 0;
+  bool plain = true;  // glyphs only, shorter than a row: see LocalBatch
   while (p <= last) {
     // A run of plain characters goes out in one piece.
     size_t end = p;
-    while (end <= last && !IsCode(static_cast<uint8_t>(line[end]))) ++end;
+    ByteKind k = ByteKind::kGlyph;
+    while (end <= last && (k = kByteKinds.kind[static_cast<uint8_t>(line[end])]) != ByteKind::kCode) {
+      plain = plain && k == ByteKind::kGlyph;
+      ++end;
+    }
     if (end > p) {
       if (!Emit(std::string_view(line).substr(p, end - p))) return false;
       p = end;
       if (p > last && !Emit("\r\n")) return false;
       continue;
     }
+    plain = false;
     Flush();  // a code may wait, clear the screen or change the colour
     std::string out = Act(line, p);
     ++p;
     if (p > last) out += "\r\n";
     if (!out.empty() && !Emit(out)) return false;
   }
+  Mark(plain && line.size() < static_cast<size_t>(screen::kCols), line.size());
   EndLine();
   return Page();
+}
+
+// Notes where a line ended in the batch, and whether it was plain.
+void Display::Mark(bool plain, size_t length) {
+  if (rt_.io.HotKeysActive) return;  // sent as it came, no batch
+  marks_.push_back({pending_.size(), plain ? static_cast<uint8_t>(length) : kNotPlain});
 }
 
 // A line has gone into the batch: the batch goes out when it is full, and at
@@ -309,8 +331,9 @@ void Display::Flush() {
   Remote(pending_);
   bool slow = clock.MonotonicMs() - t0 > kSlowSendMs;
   batchLimit_ = slow ? 0 : std::min(kMaxBatch, std::max(kFirstBatch, batchLimit_ * 2));
-  Local(pending_);
+  LocalBatch();
   pending_.clear();
+  marks_.clear();
 }
 
 // The characters to the caller, as SendChar sends them.
@@ -341,18 +364,7 @@ void Display::Track(uint8_t c) {
 // runs of glyphs that stay within the row go in one write.
 void Display::Local(std::string_view bytes) {
   if (!rt_.io.SnoopOn && !rt_.session.LocalMode) return;
-  size_t i = 0, noSkipBefore = 0;
-  while (i < bytes.size()) {
-    if (i >= noSkipBefore) {
-      i = SkipScrolledOff(bytes, i, noSkipBefore);
-      if (i >= bytes.size()) break;
-    }
-    // Up to and with the next line end.
-    size_t lf = bytes.find('\n', i);
-    size_t end = lf == std::string_view::npos ? bytes.size() : lf + 1;
-    Draw(bytes.substr(i, end - i));
-    i = end;
-  }
+  Draw(bytes);
 }
 
 // The characters to the local stream, each acted on in turn.
@@ -375,37 +387,44 @@ void Display::Draw(std::string_view bytes) {
   }
 }
 
-// Under the status line, a plain line (glyphs, CR LF) started at column 1
-// of row 23 is written there and scrolled up into rows 1-22 by its line
-// end, leaving row 23 blank again. Of a long run of such lines only the
-// last 22 can still be seen when the run ends; the ones before them leave
-// nothing behind but the attribute of the row 23 cells they wrote (the
-// region scroll keeps attributes). So those are not drawn one by one: after
-// the first of them (which also clears whatever row 23 held), row 23 takes
-// their attribute over the columns the longest of them reached.
-// Gives where in bytes the drawing goes on from at; noSkipBefore is where
-// the next try may be made (no run long enough starts before it).
-size_t Display::SkipScrolledOff(std::string_view bytes, size_t at, size_t& noSkipBefore) {
+// The batch to the local stream, line by line.
+//
+// Under the status line, a plain line (fewer than 80 glyphs, then CR LF)
+// started at column 1 of row 23 is written there and scrolled up into rows
+// 1-22 by its line end, leaving row 23 blank again. Of a long run of such
+// lines only the last 22 can still be seen when the run ends; the ones
+// before them leave nothing behind but the attribute of the row 23 cells
+// they wrote (the region scroll keeps attributes). So those are not drawn
+// one by one: after the first of them (which also clears whatever row 23
+// held), row 23 takes their attribute over the columns the longest of them
+// reached, and drawing goes on with the last 22.
+void Display::LocalBatch() {
+  if (!rt_.io.SnoopOn && !rt_.session.LocalMode) return;
+  std::string_view bytes = pending_;
+  runs_.assign(marks_.size() + 1, 0);
+  for (size_t m = marks_.size(); m-- > 0;)
+    runs_[m] = marks_[m].plainLength == kNotPlain ? 0 : runs_[m + 1] + 1;
   const screen::TextScreen& screen = rt_.platform().textScreen();
-  if (!rt_.status.StatusLineOn || seq_ != Seq::Text || screen.CursorRow() != kSessionRows ||
-      screen.CursorCol() != 1)
-    return at;
-  std::string_view from = bytes.substr(at);
-  // The first line, at least one hidden, and the last 22.
-  PlainLines probe = ScanPlainLines(from, kSessionRows + 1);
-  if (probe.count < kSessionRows + 1) {
-    noSkipBefore = at + probe.end + 1;
-    return at;
-  }
-  size_t firstEnd = ScanPlainLines(from, 1).end;
-  Draw(from.substr(0, firstEnd));
-  std::string_view rest = from.substr(firstEnd);
-  PlainLines all = ScanPlainLines(rest, SIZE_MAX);
-  PlainLines hidden = ScanPlainLines(rest, all.count - (kSessionRows - 1));
   screen::ScreenWriter& w = rt_.platform().writer();
-  if (hidden.longest > 0) w.ClearRect(1, kSessionRows, static_cast<int>(hidden.longest), kSessionRows, w.Attr());
-  noSkipBefore = at + firstEnd + all.end;
-  return at + firstEnd + hidden.end;
+  size_t pos = 0, m = 0;
+  while (m < marks_.size()) {
+    if (runs_[m] >= kSessionRows + 1 && rt_.status.StatusLineOn && seq_ == Seq::Text &&
+        screen.CursorRow() == kSessionRows && screen.CursorCol() == 1) {
+      Draw(bytes.substr(pos, marks_[m].end - pos));
+      size_t hidden = runs_[m] - kSessionRows;  // the first and the last 22 are drawn
+      uint8_t longest = 0;
+      for (size_t h = m + 1; h <= m + hidden; ++h) longest = std::max(longest, marks_[h].plainLength);
+      if (longest > 0) w.ClearRect(1, kSessionRows, longest, kSessionRows, w.Attr());
+      m += hidden;
+      pos = marks_[m].end;
+      ++m;
+      continue;
+    }
+    Draw(bytes.substr(pos, marks_[m].end - pos));
+    pos = marks_[m].end;
+    ++m;
+  }
+  Draw(bytes.substr(pos));
 }
 
 bool Display::Page() {
