@@ -44,15 +44,16 @@ constexpr bool IsCode(uint8_t c) {
 // What a byte of a file line is to the display: text shown as a glyph, a
 // control code of the file, or a byte the local stream acts on (BEL BS TAB
 // LF CR), which keeps a line from being plain.
-enum class ByteKind : uint8_t { kGlyph, kCode, kStreamControl };
+// Bits, so a run can gather what it met with one OR a byte.
+constexpr uint8_t kGlyphByte = 0, kCodeByte = 1, kStreamControlByte = 2;
 struct ByteKinds {
-  ByteKind kind[256];
+  uint8_t kind[256];
   constexpr ByteKinds() : kind() {
     for (int c = 0; c < 256; ++c) {
       auto b = static_cast<uint8_t>(c);
-      kind[c] = IsCode(b) ? ByteKind::kCode
-                : (c == 7 || c == 8 || c == 9 || c == 10 || c == 13) ? ByteKind::kStreamControl
-                                                                      : ByteKind::kGlyph;
+      kind[c] = IsCode(b) ? kCodeByte
+                : (c == 7 || c == 8 || c == 9 || c == 10 || c == 13) ? kStreamControlByte
+                                                                      : kGlyphByte;
     }
   }
 };
@@ -205,11 +206,14 @@ bool Display::ShowLine(const std::string& line) {
   while (p <= last) {
     // A run of plain characters goes out in one piece.
     size_t end = p;
-    ByteKind k = ByteKind::kGlyph;
-    while (end <= last && (k = kByteKinds.kind[static_cast<uint8_t>(line[end])]) != ByteKind::kCode) {
-      plain = plain && k == ByteKind::kGlyph;
-      ++end;
+    uint8_t met = 0;
+    const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
+    for (; end <= last; ++end) {
+      uint8_t k = kByteKinds.kind[bytes[end]];
+      if (k == kCodeByte) break;
+      met |= k;
     }
+    if (met != kGlyphByte) plain = false;
     if (end > p) {
       if (!Emit(std::string_view(line).substr(p, end - p))) return false;
       p = end;
