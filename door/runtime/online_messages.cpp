@@ -3,62 +3,83 @@
 // (SendOnlineMessage), and fetching this node's own (GetOnlineMessage).
 //
 // A message file is a mailbox many nodes append to while its own line may be
-// fetching it, so nothing is lost or torn between them:
-// - a message goes in with one write() on a descriptor opened O_APPEND, so
-//   messages from concurrent senders never interleave;
-// - the fetcher takes the file by renaming it to a private name beside it,
-//   shows the taken file and deletes it; a message sent meanwhile starts a
+// fetching it, on one machine or on several sharing a network file system.
+// There an O_APPEND write is no atomic append (each client finds the end
+// from its own view) and only the server's record locks are seen by all, so:
+// - a sender holds an exclusive fcntl lock on the whole file while it
+//   appends, so no two senders ever write at one offset; it writes only when
+//   the file still carries the line's name;
+// - the fetcher takes the file under a shared lock by renaming it to a
+//   private name beside it (.pirax-<pid>-<k>-<name>) and keeps it open and
+//   locked until it is shown and deleted; a message sent meanwhile starts a
 //   new file, shown at the next fetch;
-// - a sender holds a shared flock() on the file while it writes and writes
-//   only when the file still carries the line's name; the fetcher renames
-//   under an exclusive one. So a sender that opened the file just before it
-//   was taken never writes into a file already shown and deleted: it finds
-//   the name gone and appends to the new file instead. (The lock is advisory;
-//   a board writing the files itself is not held by it, as before.)
+// - a taken file nobody holds a lock on was left by a fetcher that died
+//   (SIGKILL, power loss): the next fetch on that line adopts it and shows
+//   it, oldest first, before the newer messages;
+// - each message of a taken file is zeroed there once its show is over
+//   (its wait for Enter answered), so a fetcher killed part-way leaves only
+//   the messages not yet shown. A kill after a message has reached the
+//   caller and before it is zeroed shows that one message again: the one
+//   case that repeats.
+// (The locks are advisory; a board writing the files itself is not held
+// by them, as before.)
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <vector>
 
 #include "door/runtime/online.h"
 #include "door/runtime/text.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
+#include "platform/dos/host_io.h"
 
 namespace door {
 
 namespace {
 
+using Kind = dos::HostFs::LockKind;
+
 constexpr int kMaxLines = 10;
 constexpr int kMaxTyped = 76;
 constexpr char kBell = '\x07';
 constexpr char kWaitForEnter = '\x01';  // ShowFile's "wait for Enter" code
-constexpr int kLockTries = 2000;        // 1 ms apart; a holder keeps it for one write or rename
+// 1 ms apart: a holder keeps a lock for one write or rename; one that keeps
+// it 30 s is stopped, and no message is written past it.
+constexpr int kLockTries = 30000;
 constexpr int kReopenTries = 100;
+constexpr const char* kTakenPrefix = ".pirax-";
 
 // --- the mailbox on the host
-
-// Takes a lock on fd, waiting a little for a holder. When it cannot be had
-// (no locks on that file system, a holder stopped) the file is used
-// unlocked, as the board itself uses it.
-void LockFile(Runtime& rt, int fd, int op) {
-  for (int i = 0; i < kLockTries; ++i) {
-    if (::flock(fd, op | LOCK_NB) == 0) return;
-    if (errno != EWOULDBLOCK && errno != EINTR) return;
-    rt.Delay(1);
-  }
-}
 
 // fd is still the file the host path names (it was not taken meanwhile).
 bool StillNamed(dos::HostFs& fs, int fd, const std::string& host) {
   struct stat a{}, b{};
   if (fs.Fstat(fd, &a) != 0 || fs.Stat(host, &b) != 0) return false;
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+enum class Locked { Yes, Unnamed, NoLocks, Stuck };
+
+// Locks the whole of fd, waiting for a holder while the file still carries
+// its name. Where the file system keeps no locks the file is used unlocked,
+// as the board itself uses it.
+Locked LockNamed(Runtime& rt, dos::HostFs& fs, int fd, const std::string& host, Kind kind) {
+  for (int i = 0; i < kLockTries; ++i) {
+    int rc = fs.Lock(fd, kind, 0, 0);
+    if (rc == 0) return StillNamed(fs, fd, host) ? Locked::Yes : Locked::Unnamed;
+    if (dos::NoLocks(rc)) return StillNamed(fs, fd, host) ? Locked::NoLocks : Locked::Unnamed;
+    if (rc != -EAGAIN) return Locked::Stuck;
+    if (!StillNamed(fs, fd, host)) return Locked::Unnamed;  // taken while we waited
+    rt.Delay(1);
+  }
+  return Locked::Stuck;
 }
 
 // Appends one whole message to a line's file, creating it when missing;
@@ -74,12 +95,18 @@ int AppendMessage(Runtime& rt, std::string_view name, std::string_view bytes) {
     // under different accounts of one group can all append.
     int fd = fs.Open(where.host, O_WRONLY | O_APPEND | O_CREAT, 0666);
     if (fd < 0) return dos::DosErrorFromErrno(fd, true);
-    LockFile(rt, fd, LOCK_SH);
-    if (attempt < kReopenTries && !StillNamed(fs, fd, where.host)) {
+    Locked l = LockNamed(rt, fs, fd, where.host, Kind::Exclusive);
+    if (l == Locked::Unnamed && attempt < kReopenTries) {
       (void)fs.Close(fd);  // taken by its line meanwhile: a new file takes it
       continue;
     }
-    int err = dos::AppendEntry(fs, fd, bytes);  // a line's file never holds half a message
+    if (l == Locked::Stuck) {
+      (void)fs.Close(fd);
+      return 5;
+    }
+    // The size is found under the lock, so the write lands at the real end
+    // even where O_APPEND is not atomic; a line's file never holds half a message.
+    int err = dos::AppendEntry(fs, fd, bytes);
     int rc = fs.Close(fd);
     return err != 0 ? err : dos::DosErrorFromErrno(rc, true);
   }
@@ -91,51 +118,165 @@ std::string DirOf(const std::string& name) {
   return cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
 }
 
-// Moves a line's file to a private name beside it. 0 with taken set to its
-// DOS name; 2 when there is no file (fetched or never sent); another DOS
-// error otherwise.
-int TakeMessageFile(Runtime& rt, const std::string& name, std::string& taken) {
+// A taken file, held open and locked by this fetch until it is deleted.
+struct Taken {
+  std::string dosName;  // for ShowFile and the delete
+  std::string host;
+  int fd = -1;
+  struct timespec mtime{};  // when its last message came
+};
+
+void Release(dos::HostFs& fs, Taken& t) {
+  if (t.fd >= 0) (void)fs.Close(t.fd);
+  t.fd = -1;
+}
+
+// Renames host (locked on fd) to a private name beside it; 0 with t filled,
+// or a DOS error.
+int RenamePrivate(dos::HostFs& fs, int fd, const std::string& host, const std::string& dosDir,
+                  const std::string& base, Taken& t) {
+  const std::string hostDir = host.substr(0, host.rfind('/') + 1);
+  int err = 5;
+  for (int k = 0; k < 100 && err == 5; ++k) {
+    std::string privateName =
+        kTakenPrefix + std::to_string(fs.ProcessId()) + "-" + std::to_string(k) + "-" + base;
+    struct stat st{};
+    if (fs.Stat(hostDir + privateName, &st) == 0) continue;  // a leftover of an earlier run
+    err = dos::DosErrorFromErrno(fs.Rename(host, hostDir + privateName), true);
+    t.dosName = dosDir + privateName;
+    t.host = hostDir + privateName;
+  }
+  if (err != 0) return err;
+  struct stat st{};
+  if (fs.Fstat(fd, &st) == 0) t.mtime = st.st_mtim;
+  t.fd = fd;
+  return 0;
+}
+
+// Moves a line's file to a private name beside it. 0 with t filled; 2 when
+// there is no file (fetched or never sent); another DOS error otherwise.
+int TakeMessageFile(Runtime& rt, const std::string& name, Taken& t) {
   dos::Paths& paths = rt.paths();
   dos::HostFs& fs = paths.fs();
-  const std::string dir = DirOf(name);
   for (int attempt = 0; attempt < kReopenTries; ++attempt) {
     dos::Resolved where = paths.Resolve(name);
     if (where.error != 0) return where.error;
     if (where.isDir) return 5;
     int fd = fs.Open(where.host, O_RDONLY, 0);
     if (fd < 0) return dos::DosErrorFromErrno(fd, false);
-    LockFile(rt, fd, LOCK_EX);
-    if (!StillNamed(fs, fd, where.host)) {
+    Locked l = LockNamed(rt, fs, fd, where.host, Kind::Shared);
+    if (l == Locked::Unnamed) {
       (void)fs.Close(fd);
       continue;
     }
-    // The host names themselves, so the file renamed is the one locked.
-    const size_t slash = where.host.rfind('/');
-    const std::string hostDir = where.host.substr(0, slash + 1);
-    const std::string base = where.host.substr(slash + 1);
-    int err = 5;
-    for (int k = 0; k < 100 && err == 5; ++k) {
-      std::string privateName = ".pirax-" + std::to_string(::getpid()) + "-" + std::to_string(k) + "-" + base;
-      struct stat st{};
-      if (fs.Stat(hostDir + privateName, &st) == 0) continue;  // a leftover of an earlier run
-      err = dos::DosErrorFromErrno(fs.Rename(where.host, hostDir + privateName), true);
-      taken = dir + privateName;
+    if (l == Locked::Stuck) {
+      (void)fs.Close(fd);
+      return 5;
     }
-    (void)fs.Close(fd);
+    // The host names themselves, so the file renamed is the one locked.
+    const std::string base = where.host.substr(where.host.rfind('/') + 1);
+    int err = RenamePrivate(fs, fd, where.host, DirOf(name), base, t);
+    if (err != 0) (void)fs.Close(fd);
     return err;
   }
   return 2;
 }
 
+// Whether a host name is a taken file of the line file base:
+// ".pirax-" digits "-" digits "-" base, base compared without regard to case.
+bool IsTakenName(const std::string& n, const std::string& base) {
+  const size_t pre = std::char_traits<char>::length(kTakenPrefix);
+  if (n.size() < pre + 4 + base.size() || n.compare(0, pre, kTakenPrefix) != 0) return false;
+  if (UpperStr(n.substr(n.size() - base.size())) != UpperStr(base)) return false;
+  const std::string mid = n.substr(pre, n.size() - pre - base.size());  // "<pid>-<k>-"
+  int dashes = 0;
+  bool digit = false;
+  for (char c : mid) {
+    if (c == '-') {
+      if (!digit) return false;
+      ++dashes;
+      digit = false;
+    } else if (c >= '0' && c <= '9') {
+      digit = true;
+    } else {
+      return false;
+    }
+  }
+  return dashes == 2 && !digit;
+}
+
+// The taken files of a line's file that no fetch holds (their fetcher
+// died), oldest first. adopt: take each for this fetch (renamed to a name
+// of ours, held); otherwise only look.
+std::vector<Taken> Orphans(Runtime& rt, const std::string& name, bool adopt) {
+  std::vector<Taken> found;
+  dos::Paths& paths = rt.paths();
+  dos::HostFs& fs = paths.fs();
+  dos::Resolved where = paths.Resolve(name);
+  if ((where.error != 0 && where.error != 2) || where.host.empty()) return found;
+  const size_t slash = where.host.rfind('/');
+  const std::string hostDir = where.host.substr(0, slash + 1);
+  const std::string base = where.host.substr(slash + 1);
+  std::vector<std::string> names;
+  if (fs.ListDir(hostDir, names) != 0) return found;
+  std::sort(names.begin(), names.end());
+  for (const std::string& n : names) {
+    if (!IsTakenName(n, base)) continue;
+    const std::string host = hostDir + n;
+    int fd = fs.Open(host, O_RDONLY, 0);
+    if (fd < 0) continue;
+    Taken t;
+    bool ours = fs.LockHeld(fd, 0, 0) == 0 && fs.Lock(fd, Kind::Shared, 0, 0) == 0 && StillNamed(fs, fd, host);
+    if (ours && adopt) {
+      // The rename decides between two fetches adopting at once: one finds the name gone.
+      ours = RenamePrivate(fs, fd, host, DirOf(name), base, t) == 0;
+    } else if (ours) {
+      t.host = host;
+    }
+    if (!ours || !adopt) {
+      (void)fs.Close(fd);
+      if (!ours) continue;
+      t.fd = -1;
+    }
+    found.push_back(std::move(t));
+  }
+  std::stable_sort(found.begin(), found.end(), [](const Taken& a, const Taken& b) {
+    return a.mtime.tv_sec != b.mtime.tv_sec ? a.mtime.tv_sec < b.mtime.tv_sec : a.mtime.tv_nsec < b.mtime.tv_nsec;
+  });
+  return found;
+}
+
 // A fetch that did not finish (the caller dropped while it was shown): the
 // taken messages go back to the line's file for the next fetch. Best effort,
 // as the program is already ending; what cannot go back stays in the taken
-// file rather than being deleted.
-void PutBack(Runtime& rt, const std::string& taken, const std::string& name) {
+// file (the next fetch adopts it) rather than being deleted.
+void PutBack(Runtime& rt, Taken& t, const std::string& name) {
   std::string bytes;
-  if (dos::ReadWholeFile(rt.paths(), taken, bytes, 64u << 20) != 0) return;
-  if (!bytes.empty() && AppendMessage(rt, name, bytes) != 0) return;
-  (void)dos::EraseFile(rt.paths(), taken);
+  dos::HostFs& fs = rt.paths().fs();
+  int err = dos::ReadWholeFile(rt.paths(), t.dosName, bytes, 64u << 20);
+  bytes.erase(0, std::min(bytes.find_first_not_of('\0'), bytes.size()));  // the messages already shown
+  if (err != 0 ||
+      (!bytes.empty() && AppendMessage(rt, name, bytes) != 0)) {
+    Release(fs, t);
+    return;
+  }
+  (void)dos::EraseFile(rt.paths(), t.dosName);
+  Release(fs, t);
+}
+
+// The message of a taken file that starts at pos: up to and with its wait
+// for Enter and the line end after it; the rest of the file when it has none.
+size_t MessageEnd(const std::string& bytes, size_t pos) {
+  size_t end = bytes.find(kWaitForEnter, pos);
+  if (end == std::string::npos) return bytes.size();
+  ++end;
+  if (bytes.compare(end, 2, "\r\n") == 0) end += 2;
+  return end;
+}
+
+// The next message not yet shown (shown ones are zeros), from pos.
+size_t NextUnshown(const std::string& bytes, size_t pos) {
+  return std::min(bytes.find_first_not_of('\0', pos), bytes.size());
 }
 
 // --- the message text
@@ -280,26 +421,81 @@ void Runtime::SendOnlineMessage() {
 }
 
 bool Runtime::MessageWaiting() {
-  return !session.OnlineMessageFile.empty() && FileExists(session.OnlineMessageFile);
+  const std::string& name = session.OnlineMessageFile;
+  if (name.empty()) return false;
+  return FileExists(name) || !Orphans(*this, name, false).empty();
 }
 
 void Runtime::GetOnlineMessage() {
   const std::string& name = session.OnlineMessageFile;
-  if (!MultiNodeActive() || name.empty() || !FileExists(name)) return;
-  std::string taken;
-  int err = TakeMessageFile(*this, name, taken);
-  if (err == 2) return;  // fetched by another copy of the door on this line
-  dos::Check(err);
+  if (!MultiNodeActive() || name.empty()) return;
+  dos::HostFs& fs = paths().fs();
+  // What a killed fetch left first, in their order; then the line's file.
+  std::vector<Taken> shows = Orphans(*this, name, true);
+  Taken fresh;
+  int err = FileExists(name) ? TakeMessageFile(*this, name, fresh) : 2;
+  if (err != 0 && err != 2) {
+    for (Taken& t : shows) Release(fs, t);
+    dos::Check(err);
+  }
+  if (err == 0) shows.push_back(std::move(fresh));
+  if (shows.empty()) return;  // fetched by another copy of the door on this line
 
+  // Each message is shown from a file of its own and then zeroed in the
+  // taken file, so a fetcher killed between two messages leaves only the
+  // unshown ones to the next fetch.
+  // (One door fetches a line at a time: the file is the line's.)
+  const std::string base = paths().Resolve(name).host.substr(paths().Resolve(name).host.rfind('/') + 1);
+  const std::string showDos = DirOf(name) + kTakenPrefix + "show-" + base;
+  const std::string showHost = paths().Resolve(showDos).host;
+  size_t at = 0;
   try {
     NewLine();
     SendLine(0, 15, 0, "");
-    ShowFile(15, 1, 14, taken, "");
+    for (; at < shows.size(); ++at) {
+      Taken& t = shows[at];
+      std::string bytes;
+      dos::Check(dos::ReadWholeFile(paths(), t.dosName, bytes, 64u << 20));
+      // Zeroing needs the file writable; where it is not, it is shown whole.
+      const int marks = fs.Open(t.host, O_WRONLY, 0);
+      for (size_t pos = NextUnshown(bytes, 0); pos < bytes.size(); pos = NextUnshown(bytes, pos)) {
+        const size_t end = marks >= 0 ? MessageEnd(bytes, pos) : bytes.size();
+        const int fd = fs.Open(showHost, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0) {
+          if (marks >= 0) (void)fs.Close(marks);
+          dos::Check(dos::DosErrorFromErrno(fd, true));
+        }
+        int wrote = dos::WriteFull(fs, fd, bytes.data() + pos, end - pos);
+        int closed = fs.Close(fd);
+        if (wrote != 0 || closed != 0) {
+          if (marks >= 0) (void)fs.Close(marks);
+          dos::Check(dos::DosErrorFromErrno(wrote != 0 ? wrote : closed, true));
+        }
+        try {
+          ShowFile(15, 1, 14, showDos, "");
+        } catch (...) {
+          if (marks >= 0) (void)fs.Close(marks);
+          throw;
+        }
+        if (marks >= 0) {
+          const std::string zeros(end - pos, '\0');
+          (void)fs.WriteAt(marks, zeros.data(), zeros.size(), static_cast<off_t>(pos));
+          // The time stays its last message's: the order of files left by killed fetches.
+          (void)fs.SetModTime(marks, t.mtime);
+        }
+        pos = end;
+      }
+      if (marks >= 0) (void)fs.Close(marks);
+      int erased = dos::EraseFile(paths(), t.dosName);
+      Release(fs, t);
+      dos::Check(erased);
+    }
   } catch (...) {
-    PutBack(*this, taken, name);
+    (void)fs.Unlink(showHost);
+    for (; at < shows.size(); ++at) PutBack(*this, shows[at], name);
     throw;
   }
-  dos::Check(dos::EraseFile(paths(), taken));
+  (void)fs.Unlink(showHost);
   NewLine();
   session.OnlineMessageWaiting = false;
 }

@@ -105,8 +105,9 @@ class TextFile {
 };
 
 // Appends bytes to a shared file with one write() on a descriptor opened
-// O_APPEND, creating the file when missing, so concurrent writers never
-// interleave inside one entry.
+// O_APPEND, under an exclusive record lock, creating the file when missing,
+// so concurrent writers (on other machines too) never interleave inside
+// one entry.
 [[nodiscard]] int AppendWhole(const Paths& paths, std::string_view name, std::string_view bytes);
 
 // The one write() of a whole entry on a descriptor opened O_APPEND: 0 or the

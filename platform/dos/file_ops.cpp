@@ -3,6 +3,8 @@
 #include <fcntl.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <ctime>
 
 #include "platform/dos/file.h"
 #include "platform/dos/host_io.h"
@@ -26,6 +28,14 @@ int AppendWhole(const Paths& paths, std::string_view name, std::string_view byte
   Opened o = OpenDosName(paths, name, O_WRONLY | O_APPEND | O_CREAT);
   if (o.error != 0) return o.error;
   HostFs& fs = paths.fs();
+  // Under an exclusive record lock, for writers on other machines, where an
+  // O_APPEND write is not atomic. An entry is still written when the lock
+  // cannot be had (no locks there, a holder stuck for 2 s): a log entry
+  // lost would be worse.
+  for (int i = 0; i < 2000 && fs.Lock(o.fd, HostFs::LockKind::Exclusive, 0, 0) == -EAGAIN; ++i) {
+    timespec pause{0, 1000000};
+    ::nanosleep(&pause, nullptr);
+  }
   int err = AppendEntry(fs, o.fd, bytes);
   int rc = fs.Close(o.fd);
   if (err == 0) err = DosErrorFromErrno(rc, true);

@@ -4,6 +4,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -48,6 +49,11 @@ ssize_t HostFs::WriteAt(int fd, const void* buf, size_t n, off_t offset) {
   ssize_t r;
   do r = ::pwrite(fd, buf, n, offset); while (r < 0 && errno == EINTR);
   return r < 0 ? -errno : r;
+}
+
+int HostFs::SetModTime(int fd, const struct timespec& mtime) {
+  const struct timespec times[2] = {{0, UTIME_OMIT}, mtime};
+  return ::futimens(fd, times) == 0 ? 0 : -errno;
 }
 
 long HostFs::ProcessId() { return static_cast<long>(::getpid()); }
@@ -142,8 +148,10 @@ class NetworkModelFs final : public HostFs {
     struct stat st{};
     if (int rc = inner_.Fstat(fd, &st); rc != 0) return rc;
     if (pauseUs_ > 0) {
+      // The kernel's own sleep: a test's sped-up clock (faketime, which
+      // wraps the library call) must not shorten the window.
       timespec ts{pauseUs_ / 1000000, (pauseUs_ % 1000000) * 1000L};
-      while (::nanosleep(&ts, &ts) != 0 && errno == EINTR) {}
+      while (::syscall(SYS_clock_nanosleep, CLOCK_MONOTONIC, 0, &ts, &ts) != 0 && errno == EINTR) {}
     }
     ssize_t r = inner_.WriteAt(fd, buf, n, st.st_size);
     if (r > 0) (void)inner_.Seek(fd, st.st_size + r, SEEK_SET);
@@ -171,6 +179,7 @@ class NetworkModelFs final : public HostFs {
   ssize_t WriteAt(int fd, const void* buf, size_t n, off_t offset) override {
     return inner_.WriteAt(fd, buf, n, offset);
   }
+  int SetModTime(int fd, const struct timespec& mtime) override { return inner_.SetModTime(fd, mtime); }
   long ProcessId() override { return inner_.ProcessId(); }
 
  private:

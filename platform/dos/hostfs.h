@@ -52,6 +52,8 @@ class HostFs {
   // Writes n bytes at offset (the descriptor's position is not used):
   // a count, or -errno.
   virtual ssize_t WriteAt(int fd, const void* buf, size_t n, off_t offset);
+  // Sets the file's modification time (its access time left alone): 0 or -errno.
+  virtual int SetModTime(int fd, const struct timespec& mtime);
   // The process's id, for names private to this process.
   virtual long ProcessId();
 };

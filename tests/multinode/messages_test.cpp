@@ -375,5 +375,89 @@ TEST_F(MultiNodeTest, NoBoardDirectoryWarnsOnceAndTurnsMultiNodeOff) {
   EXPECT_EQ(Sent().find("WARNING"), std::string::npos);  // the sysop's screen only
 }
 
+// Taken files a killed fetch left (nobody holds their lock) are shown by
+// the next fetch, oldest first, before the line's own file; messages they
+// hold already zeroed (shown before the kill) are not shown again; a taken
+// file a live fetch holds is left to it. Each case: the files, what the
+// fetch shows in order, and what stays.
+TEST_F(MultiNodeTest, FetchAdoptsWhatAKilledFetchLeft) {
+  struct File { std::string name; std::string bytes; int age; bool held; };
+  struct Case {
+    const char* what;
+    std::vector<File> files;
+    std::vector<std::string> shown;
+    std::vector<std::string> left;
+  };
+  const std::string a = OneLineMessage({"a"}), b = OneLineMessage({"b"}), c = OneLineMessage({"c"});
+  const std::vector<Case> cases = {
+      {"one left, then the line's file", {{".pirax-77-0-node01.ra", a, 2, false}, {"node01.ra", b, 1, false}},
+       {"a", "b"}, {}},
+      {"two left: the older first", {{".pirax-5-0-node01.ra", b, 1, false}, {".pirax-9-3-node01.ra", a, 2, false}},
+       {"a", "b"}, {}},
+      {"shown messages zeroed", {{".pirax-77-0-node01.ra", std::string(a.size(), '\0') + b, 1, false}}, {"b"}, {}},
+      {"only zeros: deleted", {{".pirax-77-0-node01.ra", std::string(a.size(), '\0'), 1, false}}, {}, {}},
+      {"held by a live fetch", {{".pirax-77-0-node01.ra", a, 1, true}, {"node01.ra", b, 0, false}},
+       {"b"}, {".pirax-77-0-node01.ra"}},
+      {"another line's", {{".pirax-77-0-node02.ra", a, 1, false}}, {}, {".pirax-77-0-node02.ra"}},
+      {"not a taken name", {{".pirax-x-0-node01.ra", a, 1, false}}, {}, {".pirax-x-0-node01.ra"}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    for (const std::string& f : Files("RA"))
+      if (f != "USERON.BBS") std::filesystem::remove(board / ("RA/" + f));
+    WriteUseron(false, kFiveLines);
+    rt->session.OnlineMessageFile = "C:\\RA\\node01.ra";
+    std::vector<int> holds;
+    const auto now = std::filesystem::file_time_type::clock::now();
+    for (const File& f : k.files) {
+      board.Write("RA/" + f.name, f.bytes);
+      std::filesystem::last_write_time(board / ("RA/" + f.name), now - std::chrono::minutes(f.age));
+      if (f.held) {
+        int fd = ::open((board / ("RA/" + f.name)).c_str(), O_RDONLY);
+        struct flock fl{};
+        fl.l_type = F_RDLCK;
+        fl.l_whence = SEEK_SET;
+        ASSERT_EQ(::fcntl(fd, F_OFD_SETLK, &fl), 0);
+        holds.push_back(fd);
+      }
+    }
+    rt->CheckOnlineMessage();
+    EXPECT_EQ(rt->session.OnlineMessageWaiting, !k.shown.empty() || k.what == std::string("only zeros: deleted"));
+    ClearSent();
+    Type("\r\r\r");
+    rt->GetOnlineMessage();
+    std::vector<std::string> shown;
+    for (const std::string& m : {"a", "b", "c"}) {
+      const std::string quoted = "\"" + std::string(m) + "\"";
+      size_t at = Sent().find(quoted);
+      if (at == std::string::npos) continue;
+      shown.push_back(m);
+      EXPECT_EQ(Sent().find(quoted, at + 1), std::string::npos) << m << " shown twice";
+    }
+    std::sort(shown.begin(), shown.end(), [&](const std::string& x, const std::string& y) {
+      return Sent().find("\"" + x + "\"") < Sent().find("\"" + y + "\"");
+    });
+    EXPECT_EQ(shown, k.shown);
+    std::vector<std::string> left = Files("RA");
+    left.erase(std::remove(left.begin(), left.end(), "USERON.BBS"), left.end());
+    EXPECT_EQ(left, k.left);
+    for (int fd : holds) ::close(fd);
+  }
+}
+
+// A caller who drops between two messages of one fetch: the one shown and
+// answered is not put back, the rest is.
+TEST_F(MultiNodeTest, DroppedBetweenMessagesPutsBackOnlyTheUnshown) {
+  WriteUseron(false, kFiveLines);
+  board.Write("RA/node01.ra", OneLineMessage({"first"}) + OneLineMessage({"second"}));
+  rt->session.OnlineMessageFile = "C:\\RA\\node01.ra";
+  Type("\r");  // the first message's Enter; then the caller is gone
+  p->caller().HangUpAt(1);
+  EXPECT_EQ(EndCode([&] { rt->GetOnlineMessage(); }), 1);
+  EXPECT_NE(Sent().find("\"first\""), std::string::npos);
+  EXPECT_EQ(board.Read("RA/node01.ra"), OneLineMessage({"second"}));
+  EXPECT_EQ(Files("RA"), (std::vector<std::string>{"USERON.BBS", "node01.ra"}));
+}
+
 }  // namespace
 }  // namespace multinode_test

@@ -7,10 +7,13 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "tests/multinode/board_files.h"
 #include "tests/support/board.h"
@@ -25,6 +28,48 @@ const std::string kMenuPrompt = "Make a Choice Now :";
 const char* const kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 constexpr bool kSanitized = testing_support::kSanitizedBuild;
+
+// How many times longer tests/multinode/soak.sh makes the kill test
+// (MULTINODE_SCALE, 1 to 9; 1 in make test).
+int Scale() {
+  const char* v = std::getenv("MULTINODE_SCALE");
+  int n = v ? std::atoi(v) : 1;
+  return std::clamp(n, 1, 9);
+}
+
+// The messages of a run, as regexes find them in what a fetcher was shown
+// (colours and paging prompts taken out) or in a file still waiting.
+const std::regex kWholeMessage(
+    "\x07 <<< On-Line Message >>>  \r\nFrom Sender (\\d\\d) using  PIRAX  V4\\.00  at \\d\\d:\\d\\d:\\d\\d\r\n"
+    " \r\n\"S(\\d\\d)-M(\\d\\d) the quick brown fox (\\d\\d)(\\d\\d)\"\r\n \r\nHit RETURN to continue \x01?(\r\n|$)");
+
+std::string MessageText(int s, int m) {
+  char buf[64];
+  std::snprintf(buf, sizeof buf, "S%02d-M%02d the quick brown fox %02d%02d", s, m, s, m);
+  return buf;
+}
+
+std::string Shown(const std::string& received) {
+  return std::regex_replace(received, std::regex("\x1b\\[[0-9;]*m|---PAUSED---|\x08 \x08"), "");
+}
+
+// Counts each whole message of text into seen; gives the number of headings
+// (a torn message has a heading but no whole match).
+size_t CountMessages(const std::string& text, std::map<std::pair<int, int>, int>& seen) {
+  for (auto it = std::sregex_iterator(text.begin(), text.end(), kWholeMessage); it != std::sregex_iterator(); ++it) {
+    const std::smatch& m = *it;
+    int s = std::stoi(m[2]), n = std::stoi(m[3]);
+    EXPECT_EQ(std::stoi(m[1]), s);
+    EXPECT_EQ(std::stoi(m[4]), s);
+    EXPECT_EQ(std::stoi(m[5]), n);
+    ++seen[{s, n}];
+  }
+  size_t headings = 0;
+  for (size_t i = text.find("<<< On-Line Message >>>"); i != std::string::npos;
+       i = text.find("<<< On-Line Message >>>", i + 1))
+    ++headings;
+  return headings;
+}
 
 class MultiNodeE2E : public ::testing::Test {
  protected:
@@ -78,6 +123,9 @@ class MultiNodeE2E : public ::testing::Test {
     d.Type(keys);
     return d.WaitFor(text, 10000, from);
   }
+
+  // Sixteen doors send each messages to line 1 while its door fetches.
+  void SixteenSendersAndAFetcher(int each);
 
   testing_support::TempDir board;
   std::map<std::string, std::string> env;
@@ -223,6 +271,7 @@ class OwnRosterE2E : public MultiNodeE2E {
                                             {"KX_DEBUG", "\x01unset"}, {"RA", "\x01unset"},
                                             {"QUICK", "\x01unset"}, {"RASEM", "\x01unset"},
                                             {"OUTBUFF", "\x01unset"}};
+    for (auto& [k, v] : env) e[k] = v;
     auto d = std::make_unique<DoorProcess>(PIRAX_BIN, board / "DOOR", std::vector<std::string>{"-C", cfgName}, e);
     EXPECT_TRUE(d->WaitFor("Continue :"));
     d->Type("\r");
@@ -243,6 +292,7 @@ class OwnRosterE2E : public MultiNodeE2E {
     std::snprintf(n, sizeof n, "%3d", line);
     return kC11 + name + std::string(19 - name.size(), ' ') + kC14 + "+" + kC15 + n;
   }
+  void ThreeDoors();
   std::string Record(int line) {
     std::string all = board.Read("DOOR/USERON.BBS");
     return all.size() >= static_cast<size_t>(line) * 104 ? all.substr((line - 1) * 104, 104) : "";
@@ -251,8 +301,15 @@ class OwnRosterE2E : public MultiNodeE2E {
 
 // Three doors on three lines list each other, a message from line 2 reaches
 // line 3's caller, and a door killed with SIGKILL is gone from the next
-// listing although its record is still in the file.
-TEST_F(OwnRosterE2E, ThreeDoorsListAndMessageEachOther) {
+// listing although its record is still in the file. On one machine and on
+// the model of a network file system's clients.
+TEST_F(OwnRosterE2E, ThreeDoorsListAndMessageEachOther) { ThreeDoors(); }
+TEST_F(OwnRosterE2E, ThreeDoorsOnANetworkFileSystem) {
+  env["DOS_HOSTFS"] = "network-model";
+  ThreeDoors();
+}
+
+void OwnRosterE2E::ThreeDoors() {
   auto d1 = Door(1, "ANN", "BEE");
   auto d2 = Door(2, "BOB", "CEE");
   auto d3 = Door(3, "CY", "DEE");
@@ -321,11 +378,181 @@ TEST_F(OwnRosterE2E, EveryWayOutClearsTheRecord) {
   }
 }
 
+// Fetchers of line 1 killed with SIGKILL at many points (before their show,
+// with a message on its way, after one, two or three messages) while
+// senders keep sending. Every message is shown or still waits, none torn; a
+// killed fetcher's taken file is adopted by the next fetch, oldest first.
+// Only the message a killed fetcher was showing when it died (shown, its
+// Enter not yet taken) is shown again: the one repeat.
+TEST_F(MultiNodeE2E, KilledFetchersLoseNothing) {
+  const int kSenders = 3, kEach = (kSanitized ? 3 : 10) * Scale(), kRounds = (kSanitized ? 5 : 15) * Scale();
+  std::vector<Line> lines = {{"Fetcher Caller", 2400, "Here"}};
+  for (int s = 1; s <= kSenders; ++s) lines.push_back({"Sender " + std::to_string(100 + s).substr(1), 2400, "There"});
+  board.Write("RA/USERON.BBS", Useron(false, lines));
+  const std::string fetcherNode = Node(1, "FETCHER", "CALLER");
+
+  struct Sender {
+    std::unique_ptr<DoorProcess> door;
+    size_t from = 0;
+    int sent = 0;
+    bool atPrompt = false;
+    bool quit = false;
+  };
+  std::vector<Sender> senders(kSenders);
+  for (int s = 0; s < kSenders; ++s) {
+    senders[s].door = Start(Node(s + 2, "SENDER", std::to_string(101 + s).substr(1)), true);
+    senders[s].door->Type("\r");
+  }
+  const std::string linePrompt = "for all) : ";
+  auto pumpSenders = [&] {
+    bool done = true;
+    for (int i = 0; i < kSenders; ++i) {
+      Sender& s = senders[i];
+      s.door->Pump(0);
+      if (s.quit) continue;
+      done = false;
+      const std::string& wanted = s.atPrompt ? linePrompt : kMenuPrompt;
+      size_t at = s.door->received.find(wanted, s.from);
+      if (at == std::string::npos) continue;
+      s.from = at + wanted.size();
+      if (s.atPrompt) {
+        s.door->Type("1\r" + MessageText(i + 1, s.sent) + "\r\r\r");
+        s.atPrompt = false;
+      } else if (s.sent == kEach) {
+        s.door->Type("Q");
+        s.quit = true;
+      } else {
+        ++s.sent;
+        s.door->Type("5");
+        s.atPrompt = true;
+      }
+    }
+    return done;
+  };
+  // Runs a fetch until the menu comes back (finish) or kills it at point:
+  // 0 right after choice 6, 1 once a message is on its way, 2 + j once the
+  // message after j answered ones waits for its Enter.
+  std::vector<std::string> finished, killed;
+  std::vector<std::pair<bool, std::string>> fetches;  // in order: killed?, what was shown
+  auto fetch = [&](int point, bool finish) {
+    auto d = Start(fetcherNode, true);
+    auto until = [&](auto cond) {
+      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (!cond() && std::chrono::steady_clock::now() < end) {
+        pumpSenders();
+        d->Pump(2);
+        if (!d->Alive() && d->eof) break;
+      }
+    };
+    until([&] { return d->received.find("Continue :") != std::string::npos; });
+    d->Type("\r");
+    until([&] { return d->received.find(kMenuPrompt) != std::string::npos; });
+    size_t from = d->received.size();
+    d->Type("6");
+    // The fetch is over once its "Press < Enter >" comes.
+    auto over = [&] { return d->received.find("Continue :", from) != std::string::npos; };
+    // Messages whose wait for Enter has come (the last one only if nothing follows it yet).
+    auto waiting = [&] {
+      int n = 0;
+      for (size_t i = d->received.find("Hit RETURN to continue ", from); i != std::string::npos;
+           i = d->received.find("Hit RETURN to continue ", i + 1))
+        ++n;
+      return n;
+    };
+    int answered = 0;
+    until([&] {
+      if (over()) return true;
+      if (finish) {
+        if (waiting() > answered) { d->Type("\r"); ++answered; }
+        return false;
+      }
+      if (point == 0) return true;
+      if (point == 1) return d->received.find("<<< On-Line", from) != std::string::npos;
+      int n = waiting();
+      if (n > point - 2) return true;
+      if (n > answered) { d->Type("\r"); ++answered; }
+      return false;
+    });
+    if (finish) {
+      d->Type("\rQ");
+      EXPECT_EQ(d->Wait(), 0);
+      finished.push_back(Shown(d->received.substr(from)));
+      fetches.push_back({false, finished.back()});
+      return;
+    }
+    ::kill(d->pid(), SIGKILL);
+    (void)d->Wait();
+    (over() ? finished : killed).push_back(Shown(d->received.substr(from)));
+    fetches.push_back({!over(), Shown(d->received.substr(from))});
+  };
+
+  // Kills go on while the senders send, and at least kRounds of them.
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(120 * Scale());
+  for (int round = 0; !pumpSenders() || round < kRounds; ++round) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the senders did not finish";
+    fetch(round % 5, false);
+  }
+  for (auto& s : senders) EXPECT_EQ(s.door->Wait(), 0);
+  fetch(0, true);  // adopts what the killed left
+
+  // Each fetch's whole messages, in the order shown.
+  auto messages = [](const std::string& f) {
+    std::vector<std::pair<int, int>> out;
+    for (auto it = std::sregex_iterator(f.begin(), f.end(), kWholeMessage); it != std::sregex_iterator(); ++it)
+      out.push_back({std::stoi((*it)[2]), std::stoi((*it)[3])});
+    return out;
+  };
+  std::map<std::pair<int, int>, int> shown, finishedShown;
+  size_t headings = 0, whole = 0;
+  for (const std::string& f : finished) headings += CountMessages(f, finishedShown);
+  for (auto& [k, n] : finishedShown) whole += static_cast<size_t>(n);
+  EXPECT_EQ(headings, whole) << "a message torn";
+  // A message a killed fetcher showed before the one it died on was
+  // answered: nobody shows it again.
+  // And each sender's messages come first in the order they were sent.
+  std::set<std::pair<int, int>> answered;
+  std::map<int, int> lastNew;
+  for (const auto& [wasKilled, f] : fetches) {
+    std::vector<std::pair<int, int>> ms = messages(f);
+    for (size_t i = 0; i < ms.size(); ++i) {
+      EXPECT_FALSE(answered.count(ms[i])) << "shown again after its Enter: " << MessageText(ms[i].first, ms[i].second);
+      if (shown[ms[i]]++ == 0) {
+        EXPECT_GT(ms[i].second, lastNew[ms[i].first]) << "out of order: " << MessageText(ms[i].first, ms[i].second);
+        lastNew[ms[i].first] = ms[i].second;
+      }
+      if (!wasKilled || i + 1 < ms.size()) answered.insert(ms[i]);
+    }
+  }
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(board / "RA")) {
+    std::string n = e.path().filename().string();
+    if (n != "USERON.BBS") left.push_back(n);
+  }
+  EXPECT_TRUE(left.empty()) << left.size() << " files left, first " << left[0];
+  for (int s = 1; s <= kSenders; ++s) {
+    for (int n = 1; n <= kEach; ++n) {
+      const int times = shown[std::make_pair(s, n)];
+      EXPECT_GE(times, 1) << "lost: " << MessageText(s, n);
+    }
+  }
+  EXPECT_GE(killed.size(), 3u);
+}
+
 // Sixteen copies of the door send fifty messages each to line 1 through the
 // menu, while line 1's caller fetches again and again. Afterwards every one
-// of the 800 has been shown exactly once or still waits, each whole.
-TEST_F(MultiNodeE2E, SixteenSendersAndAFetcher) {
-  constexpr int kSenders = 16, kEach = 50;
+// of the 800 has been shown exactly once or still waits, each whole. On one
+// machine, and on the model of a network file system's clients, where an
+// O_APPEND write is "take the size, pause, write there".
+// (A sanitized build, where faketime cannot speed the doors' waits, sends
+// ten each on the model.)
+TEST_F(MultiNodeE2E, SixteenSendersAndAFetcher) { SixteenSendersAndAFetcher(50); }
+TEST_F(MultiNodeE2E, SixteenSendersAndAFetcherOnANetworkFileSystem) {
+  env["DOS_HOSTFS"] = "network-model";
+  SixteenSendersAndAFetcher(kSanitized ? 10 : 50);
+}
+
+void MultiNodeE2E::SixteenSendersAndAFetcher(int each) {
+  const int kSenders = 16, kEach = each;
   std::vector<Line> lines = {{"Fetcher Caller", 2400, "Here"}};
   for (int s = 1; s <= kSenders; ++s) lines.push_back({"Sender " + std::to_string(100 + s).substr(1), 2400, "There"});
   board.Write("RA/USERON.BBS", Useron(false, lines));

@@ -133,6 +133,7 @@ class FaultyFs final : public dos::HostFs {
     }
     return inner_.WriteAt(fd, buf, n, offset);
   }
+  int SetModTime(int fd, const struct timespec& mtime) override { return inner_.SetModTime(fd, mtime); }
   long ProcessId() override { return inner_.ProcessId(); }
 
  private:
