@@ -18,6 +18,7 @@
 #include "platform/screen/keyboard.h"
 #include "platform/screen/stream.h"
 #include "platform/screen/text_screen.h"
+#include "platform/screen/watch_server.h"
 #include "platform/screen/writer.h"
 
 class Platform {
@@ -37,6 +38,13 @@ class Platform {
   screen::LocalStream& stream() { return stream_; }
   screen::Console& console() { return *console_; }
   screen::Keyboard& keyboard() { return *keyboard_; }
+
+  // Whether anyone can see the sysop's screen: the console's terminal is
+  // attached, or a watcher is attached to the offered screen.
+  bool SysopScreenVisible() const { return console_->Visible(); }
+  // What the program offers watchers of its screen (the real platform only;
+  // empty: nothing). Set by the program once it knows its session.
+  screen::WatchOffer watchOffer;
 
   // Renders the console when a frame is due (at most ~30 a second).
   void Frame() { console_->Render(screen_, false); }

@@ -18,6 +18,14 @@ std::unique_ptr<Platform> MakeRealPlatform() {
   });
   auto console = screen::MakeConsole(env);
   auto keyboard = screen::MakeKeyboard(*console, *clock);
+  // The screen's watchers see what the terminal sees and type as its keyboard.
+  auto watch = std::make_shared<screen::WatchServer>(
+      [owner]() -> const screen::WatchOffer* { return *owner ? &(*owner)->watchOffer : nullptr; },
+      [owner](std::string_view text) {
+        if (*owner) (*owner)->Debug(text);
+      });
+  console = screen::WithWatchers(std::move(console), watch);
+  keyboard = screen::WithWatchKeys(std::move(keyboard), watch);
   // DOS_HOSTFS=network-model: the files behave as a network file system's
   // client sees them (tests of nodes on several machines).
   std::unique_ptr<dos::HostFs> modelFs;

@@ -47,6 +47,20 @@ constexpr MenuChoice kChoices[] = {
     {'Q', " >  Quit PIRAX Door                 ", false},
 };
 
+// What the caller is doing after each menu choice, for the watchers' listing.
+struct ChoiceActivity { char key; const char* activity; };
+constexpr ChoiceActivity kActivities[] = {
+    {'1', "reading the last message"}, {'2', "writing a message"},       {'3', "logging off"},
+    {'4', "looking who is on line"},   {'5', "writing an on-line message"}, {'6', "reading on-line messages"},
+    {'B', "reading the word list"},    {'Q', "leaving the door"},
+};
+
+const char* ActivityOf(char key) {
+  for (const ChoiceActivity& a : kActivities)
+    if (a.key == key) return a.activity;
+  return "at the menu";
+}
+
 }  // namespace
 
 Door::Door(Runtime& r, std::vector<std::string> a) : rt(r), args(std::move(a)) {}
@@ -135,12 +149,14 @@ void Door::MenuLoop() {
   const auto& c = DoorColors;
   const std::string notAvailable = CenterText("Option Not Available for Single Node System.", 78);
   for (;;) {
+    rt.Activity = "at the menu";
     rt.SetHotKeys(true, MakeKeySet(kMenuKeys));
     MainMenuScreen();
     char key = 0;
     while (kMenuKeys.find(key) == std::string_view::npos || key == 0)
       key = UpperChar(static_cast<char>(rt.GetKey()));
     rt.SendLine(0, 15, 0, std::string(1, key));
+    rt.Activity = ActivityOf(key);
     rt.ClearHotKeys();
     switch (key) {
       case '1': ViewPrevious(); break;
@@ -226,6 +242,7 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args) {
       // a debug line that cannot be written must not end the door here
     }
   };
+  rt.OfferSysopScreen();
   dos::ProgramEnd end{};
   try {
     rt.RuntimeStartup();
@@ -247,6 +264,7 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args) {
     rt.LocalWrite(dos::RunErrorLine(end) + "\r\n");
   }
   platform.Close();
+  platform.watchOffer = {};
   platform.debugLog = nullptr;
   return end.code;
 }

@@ -7,12 +7,14 @@
 #include <vector>
 
 #include "door/app/door.h"
+#include "door/app/watch.h"
 #include "door/runtime/runtime.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "Usage: pirax [-C CONFIGFILE]\n"
+    "       pirax --watch [N] [-d DIR]\n"
     "       pirax --help | --version\n"
     "The PIRAX message door. A board starts it in the door's directory after\n"
     "writing DORINFO1.DEF, with the caller on standard input/output or on the\n"
@@ -34,6 +36,7 @@ int main(int argc, char** argv) {
   // Only the first word: the door reads "-C name" there, and nothing after it.
   if (!args.empty() && args[0] == "--help") return std::fputs(kUsage, stdout) < 0 ? 1 : 0;
   if (!args.empty() && args[0] == "--version") return std::fputs(VersionLine().c_str(), stdout) < 0 ? 1 : 0;
+  if (!args.empty() && args[0] == "--watch") return door::RunWatch({args.begin() + 1, args.end()});
   Platform::InstallSignalHandlers();
   auto platform = MakeRealPlatform();
   return door::RunDoor(*platform, args);

@@ -116,6 +116,14 @@ class Runtime {
   dos::ProgramEnd ending;
   // The exit procedure has reported the run-time error; no second report.
   bool errorReported = false;
+  // What the caller is doing, for the watchers' listing ("at the menu").
+  std::string Activity = "starting";
+
+  // --- the sysop's screen offered to watchers (runtime/watch_offer.cpp)
+  // Offers the screen unless PIRAX_WATCH is off; the socket appears once
+  // the drop file has been read.
+  void OfferSysopScreen();
+  screen::WatchFacts WatchFacts();
 
   // --- start-up and debug log (runtime/startup.cpp)
   void RuntimeStartup();

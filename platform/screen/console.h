@@ -38,6 +38,8 @@ class Console {
   // The terminal's input descriptor for the keyboard while attached, else -1.
   virtual int InputFd() const = 0;
   virtual bool Attached() const = 0;
+  // Someone can see what is drawn (the terminal, or a watcher of the screen).
+  virtual bool Visible() const { return Attached(); }
   // TERM of the console's terminal (for the key decoder).
   virtual std::string Term() const = 0;
   // The terminal speaks UTF-8 (else CP437 bytes), both ways.

@@ -1,0 +1,449 @@
+// pirax --watch as a sysop uses it: a door runs with its caller on a
+// socketpair and no console; the watcher runs in a pty read through
+// libvterm, and raw clients play the watchers that misbehave.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+
+#include "platform/screen/watch_protocol.h"
+#include "tests/support/board.h"
+#include "tests/support/door_process.h"
+#include "tests/support/vterm_screen.h"
+
+namespace {
+
+using testing_support::DoorProcess;
+using testing_support::TempDir;
+using testing_support::TermView;
+
+const std::map<std::string, std::string> kDoorEnv = {
+    {"DOS_CONSOLE", "none"}, {"TERM", "xterm"},       {"KX_DEBUG", "\x01unset"},
+    {"RA", "\x01unset"},     {"QUICK", "\x01unset"}, {"PIRAX_WATCH", "\x01unset"}};
+
+// A raw client of a door's socket, for the watchers that misbehave.
+class RawWatcher {
+ public:
+  explicit RawWatcher(const std::string& path) {
+    fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+    connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+  }
+  ~RawWatcher() { Close(); }
+  bool connected() const { return connected_; }
+  int fd() const { return fd_; }
+  void Send(std::string_view bytes) { (void)::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+  void Message(uint8_t type, std::string_view payload) {
+    std::string m;
+    screen::AppendWatchMessage(m, type, payload);
+    Send(m);
+  }
+  // Reads what the door sent within ms; false once the door has closed it.
+  bool Read(int ms) {
+    pollfd p{fd_, POLLIN, 0};
+    if (::poll(&p, 1, ms) <= 0) return true;
+    char buf[65536];
+    ssize_t n = ::recv(fd_, buf, sizeof buf, MSG_DONTWAIT);
+    if (n > 0) got.append(buf, static_cast<size_t>(n));
+    return n != 0;
+  }
+  // Waits (bounded) for the door to close this watcher.
+  bool DroppedWithin(int ms) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end)
+      if (!Read(20)) return true;
+    return false;
+  }
+  void Close() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+  }
+  std::string got;
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+class Watch : public ::testing::Test {
+ protected:
+  void SetUp() override { testing_support::WriteBoard(board); }
+
+  std::unique_ptr<DoorProcess> StartDoor(const std::string& dir) {
+    auto env = kDoorEnv;
+    env["DOS_DRIVE_C"] = dir;
+    return std::make_unique<DoorProcess>(PIRAX_BIN, dir, std::vector<std::string>{}, env);
+  }
+  // A door that has shown its menu.
+  std::unique_ptr<DoorProcess> DoorAtMenu() {
+    auto door = StartDoor(board.path());
+    EXPECT_TRUE(door->WaitFor("Continue :"));
+    door->Type("\r");
+    EXPECT_TRUE(door->WaitFor("Make a Choice Now"));
+    return door;
+  }
+  // pirax --watch ARGS run in cwd on a pty of its own; what it printed on
+  // standard output and standard error.
+  std::string Run(std::vector<std::string> args, const std::string& cwd, int* code = nullptr) {
+    args.insert(args.begin(), "--watch");
+    DoorProcess w(PIRAX_BIN, cwd, args, {{"TERM", "xterm"}}, DoorProcess::Link::Pty,
+                  {"sh", "-c", "exec \"$0\" \"$@\" 2>&1"});
+    int c = w.Wait();
+    if (code) *code = c;
+    return w.received;
+  }
+  std::string SocketPath() const { return board / "pirax-node01.sock"; }
+
+  TempDir board;
+};
+
+// The watcher of node 1 in a pty of 80 x 25, its screen read by libvterm.
+class Watcher {
+ public:
+  Watcher(const std::string& dir, const termios& modes)
+      : proc_(PIRAX_BIN, dir, {"--watch", "1"}, {{"TERM", "xterm"}, {"LANG", "C.UTF-8"}}, DoorProcess::Link::Pty,
+              {}, testing_support::DoorPtySetup{&modes, true}) {
+    winsize ws{25, 80, 0, 0};
+    ::ioctl(proc_.fd(), TIOCSWINSZ, &ws);
+  }
+  bool Until(const std::function<bool()>& ok, DoorProcess* door = nullptr, int ms = 8000) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+      Pump(20);
+      if (door) door->Pump(0);
+      if (ok()) return true;
+      if (std::chrono::steady_clock::now() > end) return false;
+    }
+  }
+  void Pump(int ms) {
+    proc_.Pump(ms);
+    term.Feed(std::string_view(proc_.received).substr(fed_));
+    fed_ = proc_.received.size();
+  }
+  bool RowHas(int row, std::string_view text) const { return term.Row(row).find(text) != std::string::npos; }
+  bool Shows(std::string_view text) const {
+    for (int r = 1; r <= 25; ++r)
+      if (RowHas(r, text)) return true;
+    return false;
+  }
+  bool StatusGrey(int row) const {
+    for (int c : {1, 2, 40, 80})
+      if (term.Bg(c, row) != 7) return false;
+    return true;
+  }
+  void Types(std::string_view keys) { proc_.Type(keys); }
+  int Wait() {
+    int code = proc_.Wait();
+    Pump(0);
+    return code;
+  }
+  termios Modes() const {
+    termios t{};
+    ::tcgetattr(proc_.PtySlave(), &t);
+    return t;
+  }
+  const std::string& Printed() const { return proc_.received; }
+  TermView term;
+
+ private:
+  DoorProcess proc_;
+  size_t fed_ = 0;
+};
+
+termios CookedModes() {
+  termios t{};
+  t.c_iflag = ICRNL | IXON;
+  t.c_oflag = OPOST | ONLCR;
+  t.c_cflag = CS8 | CREAD | CLOCAL | B38400;
+  t.c_lflag = ISIG | ICANON | ECHO | ECHOE | ECHOK | IEXTEN;
+  t.c_cc[VINTR] = 3;
+  t.c_cc[VEOF] = 4;
+  t.c_cc[VMIN] = 1;
+  return t;
+}
+
+TEST_F(Watch, ListsTheLiveSessionsOfADirectory) {
+  EXPECT_NE(Run({}, board.path()).find("No sessions running"), std::string::npos);
+  auto door = DoorAtMenu();
+  TempDir elsewhere;
+  struct Case { const char* what; std::vector<std::string> args; std::string cwd; };
+  for (const Case& c : {Case{"in the door's directory", {}, board.path()},
+                        Case{"with -d from elsewhere", {"-d", board.path()}, elsewhere.path()}}) {
+    int code = -1;
+    std::string out = Run(c.args, c.cwd, &code);
+    EXPECT_EQ(code, 0) << c.what;
+    EXPECT_NE(out.find("Node  Caller"), std::string::npos) << c.what << "\n" << out;
+    EXPECT_NE(out.find("   1  John Smith"), std::string::npos) << c.what << "\n" << out;
+    EXPECT_NE(out.find("Toronto"), std::string::npos) << c.what;
+    EXPECT_NE(out.find("at the menu"), std::string::npos) << c.what << "\n" << out;
+  }
+  // What the caller does shows in the listing.
+  door->Type("1");
+  ASSERT_TRUE(door->WaitFor("Sorry No"));
+  EXPECT_NE(Run({}, board.path()).find("reading the last message"), std::string::npos);
+  door->Type("\rQ");
+  EXPECT_EQ(door->Wait(), 0);
+  int code = -1;
+  EXPECT_NE(Run({"7"}, board.path(), &code).find("no session is running on node 7"), std::string::npos);
+  EXPECT_EQ(code, 1);
+  EXPECT_EQ((Run({"x"}, board.path(), &code), code), 2);
+}
+
+TEST_F(Watch, AttachedWatcherIsTheNodesScreenAndKeyboard) {
+  auto door = DoorAtMenu();
+  const termios modes = CookedModes();
+  Watcher w(board.path(), modes);
+  // The mirror with the status rows, black on light grey, as the console draws them.
+  ASSERT_TRUE(w.Until([&] { return w.Shows("Make a Choice Now") && w.RowHas(24, " John Smith of Toronto at 300 Bps"); },
+                      door.get()))
+      << w.term.Row(24);
+  EXPECT_TRUE(w.StatusGrey(24));
+  EXPECT_TRUE(w.StatusGrey(25));
+  EXPECT_TRUE(w.RowHas(25, "Security: 100"));
+
+  w.Types("\x1b[15~");  // F5: an empty page
+  ASSERT_TRUE(w.Until([&] { return w.term.Row(24) == std::string(80, ' ') && w.StatusGrey(24); })) << w.term.Row(24);
+  w.Types("\x1b" "d");  // Alt-D, then F3: snoop is off
+  w.Types("\x1bOR");
+  ASSERT_TRUE(w.Until([&] { return w.RowHas(25, "[Snoop OFF]"); })) << w.term.Row(25);
+  w.Types("\x1b" "d");
+  w.Types("\x1bOP");  // snoop on again, F1
+  ASSERT_TRUE(w.Until([&] { return w.RowHas(24, "John Smith of Toronto"); }));
+
+  // An ordinary key is the sysop typing at the node's keyboard: the session takes it.
+  size_t before = door->received.size();
+  w.Types("1");
+  ASSERT_TRUE(door->WaitFor("Sorry No", 10000, before));
+  ASSERT_TRUE(w.Until([&] { return w.Shows("Sorry No"); }, door.get()));
+  // The sysop's keys never went to the caller as text: nothing of F5 or Alt-D arrived.
+  EXPECT_EQ(door->received.find("[15~"), std::string::npos);
+
+  // Ctrl-] leaves: the session goes on, the terminal has its modes and screen back.
+  w.Types("\x1d");
+  EXPECT_EQ(w.Wait(), 0);
+  EXPECT_NE(w.Printed().find("detached from node 1"), std::string::npos);
+  termios after = w.Modes();
+  EXPECT_EQ(after.c_lflag, modes.c_lflag);
+  EXPECT_EQ(after.c_iflag, modes.c_iflag);
+  EXPECT_EQ(after.c_oflag, modes.c_oflag);
+  EXPECT_FALSE(w.Shows("Make a Choice Now")) << "the alternate screen was left";
+  EXPECT_TRUE(door->Alive());
+  door->Type("\r");
+  ASSERT_TRUE(door->WaitFor("Make a Choice Now", 10000, before + 10));
+  door->Type("Q");
+  EXPECT_EQ(door->Wait(), 0);
+  EXPECT_FALSE(board.Exists("pirax-node01.sock"));
+}
+
+TEST_F(Watch, WatcherThatStopsReadingNeverHoldsTheCaller) {
+  std::string words;
+  for (int i = 1; i <= 3000; ++i) words += "WORD" + std::to_string(i) + "\r\n";
+  board.Write("PIRAX.BAD", words);
+  auto door = DoorAtMenu();
+  RawWatcher stuck(SocketPath());
+  ASSERT_TRUE(stuck.connected());
+  int small = 4096;
+  ::setsockopt(stuck.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+  stuck.Message(screen::kWatchAttach, screen::EncodeAttach());
+  // A second watcher that reads goes on seeing the screen meanwhile.
+  const termios modes = CookedModes();
+  Watcher w(board.path(), modes);
+  ASSERT_TRUE(w.Until([&] { return w.Shows("Make a Choice Now"); }, door.get()));
+
+  door->Type("B");  // thousands of lines, a frame each time a frame is due
+  ASSERT_TRUE(door->WaitFor("WORD3000", 60000));
+  ASSERT_TRUE(door->WaitFor("Continue :", 10000, door->received.find("WORD3000")));
+  ASSERT_TRUE(w.Until([&] { return w.Shows("WORD3000"); }, door.get()));
+  door->Type("\rQ");
+  EXPECT_EQ(door->Wait(), 0);
+  EXPECT_EQ(w.Wait(), 0);
+  EXPECT_NE(w.Printed().find("the session on node 1 has ended"), std::string::npos);
+
+  // What the stuck watcher gets when it reads again: whole messages only.
+  while (stuck.Read(200)) {
+  }
+  std::string rest = stuck.got;
+  bool tooLong = false;
+  int frames = 0;
+  while (auto m = screen::TakeWatchMessage(rest, 8192, tooLong)) {
+    ASSERT_TRUE(m->type == screen::kWatchHello || m->type == screen::kWatchFrame) << int(m->type);
+    if (m->type == screen::kWatchFrame) {
+      ++frames;
+      EXPECT_EQ(m->payload.size(), 4u + 80 * 25 * 2);
+    }
+  }
+  EXPECT_FALSE(tooLong);
+  EXPECT_TRUE(rest.empty()) << rest.size() << " bytes of a torn message";
+  EXPECT_GE(frames, 1);
+}
+
+TEST_F(Watch, GarbageOrAVanishingWatcherChangesNothing) {
+  auto door = DoorAtMenu();
+  std::string cut;
+  screen::AppendWatchMessage(cut, screen::kWatchKeys, "Q");
+  cut.pop_back();
+  struct Case {
+    const char* what;
+    std::function<void(RawWatcher&)> act;
+    bool dropped;  // the door closes it
+  };
+  const Case cases[] = {
+      {"random bytes", [](RawWatcher& r) { r.Send(std::string("\x13\x37QQ\r\n\xff\x00garbageQ", 17)); }, true},
+      {"keys before the watch request", [](RawWatcher& r) { r.Message(screen::kWatchKeys, "Q"); }, true},
+      {"a watch request of another version",
+       [](RawWatcher& r) {
+         r.Message(screen::kWatchAttach, std::string(screen::kWatchMagic) + "\x02");
+         r.Message(screen::kWatchKeys, "Q");
+       },
+       true},
+      {"a message longer than any watcher's",
+       [](RawWatcher& r) {
+         r.Message(screen::kWatchAttach, screen::EncodeAttach());
+         r.Message(screen::kWatchKeys, std::string(300, 'Q'));
+       },
+       true},
+      {"a two-code key cut in half",
+       [](RawWatcher& r) {
+         r.Message(screen::kWatchAttach, screen::EncodeAttach());
+         r.Message(screen::kWatchKeys, std::string("Q\0", 2));
+       },
+       true},
+      {"an unknown message after the request",
+       [](RawWatcher& r) {
+         r.Message(screen::kWatchAttach, screen::EncodeAttach());
+         r.Message('X', "Q");
+       },
+       true},
+      {"vanishing in the middle of a keys message",
+       [&cut](RawWatcher& r) {
+         r.Message(screen::kWatchAttach, screen::EncodeAttach());
+         r.Send(cut);
+         r.Close();
+       },
+       false},
+  };
+  for (const Case& c : cases) {
+    RawWatcher r(SocketPath());
+    ASSERT_TRUE(r.connected()) << c.what;
+    size_t before = door->received.size();
+    c.act(r);
+    if (c.dropped) {
+      EXPECT_TRUE(r.DroppedWithin(5000)) << c.what;
+    }
+    door->Pump(300);
+    EXPECT_EQ(door->received.size(), before) << c.what << ": the session answered "
+                                             << door->received.substr(before);
+    EXPECT_TRUE(door->Alive()) << c.what;
+  }
+  // The session is where it was and answers its caller.
+  door->Type("1");
+  ASSERT_TRUE(door->WaitFor("Sorry No"));
+  door->Type("\rQ");
+  EXPECT_EQ(door->Wait(), 0);
+}
+
+// A socket file nobody listens on, as a killed door leaves it.
+void LeaveStaleSocket(const std::string& path) {
+  int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", path.c_str());
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ::close(fd);
+}
+
+TEST_F(Watch, StaleSocketIsReplacedAndALiveOneIsNeverTaken) {
+  LeaveStaleSocket(SocketPath());
+  board.Write("pirax-node01.lock", "");
+  EXPECT_FALSE(RawWatcher(SocketPath()).connected());
+  EXPECT_NE(Run({}, board.path()).find("No sessions running"), std::string::npos);
+
+  auto first = DoorAtMenu();
+  first->Type("1");  // the first door's caller is reading
+  ASSERT_TRUE(first->WaitFor("Sorry No"));
+  EXPECT_TRUE(RawWatcher(SocketPath()).connected());
+
+  // A second door on the same node leaves the live door's socket alone.
+  auto second = StartDoor(board.path());
+  ASSERT_TRUE(second->WaitFor("Continue :"));
+  second->Pump(300);
+  std::string listing = Run({}, board.path());
+  EXPECT_NE(listing.find("reading the last message"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("starting"), std::string::npos) << listing;
+  second->Type("\rQ");
+  EXPECT_EQ(second->Wait(), 0);
+  EXPECT_TRUE(board.Exists("pirax-node01.sock")) << "the second door removed the first door's socket";
+  EXPECT_NE(Run({}, board.path()).find("reading the last message"), std::string::npos);
+
+  // A killed door leaves its files; they count as stale and the next door takes over.
+  ::kill(first->pid(), SIGKILL);
+  first->Wait();
+  EXPECT_TRUE(board.Exists("pirax-node01.sock"));
+  EXPECT_NE(Run({}, board.path()).find("No sessions running"), std::string::npos);
+  auto third = DoorAtMenu();
+  EXPECT_NE(Run({}, board.path()).find("at the menu"), std::string::npos);
+  third->Type("Q");
+  EXPECT_EQ(third->Wait(), 0);
+}
+
+TEST_F(Watch, SocketIsGoneAfterEveryWayOut) {
+  struct Case {
+    const char* what;
+    std::function<void(DoorProcess&)> end;
+    int code;
+  };
+  const Case cases[] = {
+      {"quit", [](DoorProcess& d) { d.Type("Q"); }, 0},
+      {"log-off", [](DoorProcess& d) { d.Type("3"); }, 99},
+      {"carrier lost", [](DoorProcess& d) { d.HangUp(); }, 1},
+      {"SIGTERM", [](DoorProcess& d) { ::kill(d.pid(), SIGTERM); }, 1},
+      {"SIGHUP", [](DoorProcess& d) { ::kill(d.pid(), SIGHUP); }, 1},
+  };
+  for (const Case& c : cases) {
+    auto door = DoorAtMenu();
+    ASSERT_TRUE(board.Exists("pirax-node01.sock")) << c.what;
+    RawWatcher watching(SocketPath());
+    watching.Message(screen::kWatchAttach, screen::EncodeAttach());
+    c.end(*door);
+    EXPECT_EQ(door->Wait(), c.code) << c.what;
+    EXPECT_FALSE(board.Exists("pirax-node01.sock")) << c.what;
+    EXPECT_FALSE(board.Exists("pirax-node01.lock")) << c.what;
+    EXPECT_TRUE(watching.DroppedWithin(5000)) << c.what;
+  }
+  // PIRAX_WATCH=off: nothing is offered.
+  auto env = kDoorEnv;
+  env["DOS_DRIVE_C"] = board.path();
+  env["PIRAX_WATCH"] = "off";
+  DoorProcess quiet(PIRAX_BIN, board.path(), {}, env);
+  ASSERT_TRUE(quiet.WaitFor("Continue :"));
+  EXPECT_FALSE(board.Exists("pirax-node01.sock"));
+  quiet.Type("\rQ");
+  EXPECT_EQ(quiet.Wait(), 0);
+}
+
+TEST_F(Watch, SocketIsForTheDoorsUserOnly) {
+  mode_t old = ::umask(0);
+  auto door = DoorAtMenu();
+  ::umask(old);
+  struct stat st{};
+  ASSERT_EQ(::stat(SocketPath().c_str(), &st), 0);
+  EXPECT_TRUE(S_ISSOCK(st.st_mode));
+  EXPECT_EQ(st.st_mode & 007, 0u) << std::oct << st.st_mode;
+  door->Type("Q");
+  EXPECT_EQ(door->Wait(), 0);
+}
+
+}  // namespace
