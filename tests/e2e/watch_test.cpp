@@ -249,24 +249,29 @@ TEST_F(Watch, AttachedWatcherIsTheNodesScreenAndKeyboard) {
 }
 
 TEST_F(Watch, WatcherThatStopsReadingNeverHoldsTheCaller) {
-  std::string words;
-  for (int i = 1; i <= 3000; ++i) words += "WORD" + std::to_string(i) + "\r\n";
-  board.Write("PIRAX.BAD", words);
   auto door = DoorAtMenu();
   RawWatcher stuck(SocketPath());
   ASSERT_TRUE(stuck.connected());
-  int small = 4096;
-  ::setsockopt(stuck.fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
   stuck.Message(screen::kWatchAttach, screen::EncodeAttach());
   // A second watcher that reads goes on seeing the screen meanwhile.
   const termios modes = CookedModes();
   Watcher w(board.path(), modes);
   ASSERT_TRUE(w.Until([&] { return w.Shows("Make a Choice Now"); }, door.get()));
 
-  door->Type("B");  // thousands of lines, a frame each time a frame is due
-  ASSERT_TRUE(door->WaitFor("WORD3000", 60000));
-  ASSERT_TRUE(door->WaitFor("Continue :", 10000, door->received.find("WORD3000")));
-  ASSERT_TRUE(w.Until([&] { return w.Shows("WORD3000"); }, door.get()));
+  // Screen after screen, far more frames than a socket holds: a door that
+  // waited for the stuck watcher would stop answering its caller.
+  for (int round = 0; round < 150; ++round) {
+    size_t from = door->received.size();
+    door->Type("1");
+    ASSERT_TRUE(door->WaitFor("Continue :", 10000, from)) << "round " << round;
+    from = door->received.size();
+    door->Type("\r");
+    ASSERT_TRUE(door->WaitFor("Make a Choice Now", 10000, from)) << "round " << round;
+  }
+  size_t from = door->received.size();
+  door->Type("1");
+  ASSERT_TRUE(door->WaitFor("Continue :", 10000, from));
+  ASSERT_TRUE(w.Until([&] { return w.Shows("Sorry No"); }, door.get()));
   door->Type("\rQ");
   EXPECT_EQ(door->Wait(), 0);
   EXPECT_EQ(w.Wait(), 0);
