@@ -5,11 +5,13 @@ same run on the same machine, printed as one markdown table.
   bench/table.py BUILD_DIR
 
 Rows: CPU per idle minute at the menu (beside cat blocked on the same kind
-of socket under the same faketime); the built door's ShowFile from the key
-to the last byte, without and with a console and through the link options,
-and its wake-ups per idle minute (bench/showfile/binary_bench.py);
-ShowFile throughput in-process (beside cat, from showfile_bench); CPU and
-peak memory of a whole session (beside cat sending the same bytes); WhoIsOnline over 250 lines (beside a 2-line listing, from
+of socket under the same faketime); the same with the watch socket offered
+and nobody watching, and with one watcher attached (beside PIRAX_WATCH=off);
+the built door's ShowFile from the key to the last byte, without and with a
+console and through the link options, and its wake-ups per idle minute
+(bench/showfile/binary_bench.py); ShowFile throughput in-process (beside
+cat, from showfile_bench); CPU and peak memory of a whole session (beside
+cat sending the same bytes); WhoIsOnline over 250 lines (beside a 2-line listing, from
 online_bench); the editor's time from a key to its redrawn screen on a pty
 (beside a pty that only echoes the key)."""
 import fcntl
@@ -67,14 +69,15 @@ def peak_kib(pid, known=0):
     return known
 
 
-def run_on_socket(argv, cwd, steps, timeout=60):
+def run_on_socket(argv, cwd, steps, timeout=60, extra_env=None):
     """Runs argv with the caller on a socketpair (fd passed as FOSSIL_COM1),
     answering each (text, keys) step in turn. Gives exit code, CPU seconds,
     the bytes received and peak RSS (KiB)."""
     a, b = socket.socketpair()
     env = dict(os.environ, FOSSIL_COM1="fd:%d" % b.fileno(), DOS_CONSOLE="none")
-    for v in ("KX_DEBUG", "RA", "QUICK", "RASEM", "OUTBUFF"):
+    for v in ("KX_DEBUG", "RA", "QUICK", "RASEM", "OUTBUFF", "PIRAX_WATCH"):
         env.pop(v, None)
+    env.update(extra_env or {})
     p = subprocess.Popen(argv, cwd=cwd, env=env, pass_fds=[b.fileno()],
                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
     b.close()
@@ -122,20 +125,65 @@ def cat_to_socket(data):
     return cpu, rss
 
 
+def watch_socket(path, counts):
+    """A watcher of the door's screen: attaches and reads every frame until
+    the door ends; counts the frames."""
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    for _ in range(500):
+        try:
+            s.connect(path)
+            break
+        except OSError:
+            time.sleep(0.01)
+    else:
+        return
+    s.sendall(b"W\x04\x00PXW\x01")
+    buf = b""
+    while True:
+        chunk = s.recv(65536)
+        if not chunk:
+            break
+        buf += chunk
+        while len(buf) >= 3:
+            n = buf[1] | buf[2] << 8
+            if len(buf) < 3 + n:
+                break
+            if buf[0] == ord("F"):
+                counts["frames"] += 1
+            buf = buf[3 + n:]
+    s.close()
+
+
+def idle_run(pirax, extra_env=None, watched=False):
+    """The door at its menu until it drops the idle caller (5 minutes of door
+    time under faketime x60): CPU seconds, wall seconds, frames a watcher got."""
+    import threading
+    counts = {"frames": 0}
+    with tempfile.TemporaryDirectory() as tmp:
+        board(tmp)
+        watcher = None
+        if watched:
+            watcher = threading.Thread(target=watch_socket, args=(os.path.join(tmp, "pirax-node01.sock"), counts))
+            watcher.start()
+        t0 = time.monotonic()
+        code, cpu, _, _ = run_on_socket(["faketime", "-f", "+0 x60", pirax, "-C", "PIRAX01.CFG"], tmp,
+                                        [(b"Continue :", b"\r")], timeout=120, extra_env=extra_env)
+        wall = time.monotonic() - t0
+        if watcher:
+            watcher.join(10)
+    if code != 3:
+        sys.exit("idle: the door ended with %d, not the inactivity drop" % code)
+    return cpu, wall, counts["frames"]
+
+
 def idle_row(pirax):
     """CPU per idle minute: the door at its menu until it drops the idle
     caller (5 minutes of door time under faketime x60), beside cat blocked
-    reading the same kind of socket under the same faketime for as long."""
+    reading the same kind of socket under the same faketime for as long.
+    The door offers its screen on its watch socket; nobody watches."""
     if not shutil.which("faketime"):
         return None
-    with tempfile.TemporaryDirectory() as tmp:
-        board(tmp)
-        t0 = time.monotonic()
-        code, cpu, _, _ = run_on_socket(["faketime", "-f", "+0 x60", pirax, "-C", "PIRAX01.CFG"], tmp,
-                                        [(b"Continue :", b"\r")], timeout=120)
-        wall = time.monotonic() - t0
-    if code != 3:
-        sys.exit("idle: the door ended with %d, not the inactivity drop" % code)
+    cpu, wall, _ = idle_run(pirax)
     a, b = socket.socketpair()
     p = subprocess.Popen(["faketime", "-f", "+0 x60", "cat"], stdin=b.fileno(), stdout=subprocess.DEVNULL)
     b.close()
@@ -143,9 +191,30 @@ def idle_row(pirax):
     a.close()
     _, base = reap(p)
     minutes = wall  # at x60 a real second is a door minute
-    return ("CPU per idle minute at the menu (5 door minutes under faketime x60)",
+    return ("CPU per idle minute at the menu (5 door minutes under faketime x60), screen offered, nobody watching",
             "%.2f ms" % (cpu / minutes * 1e3), "cat blocked on a socket, same faketime: %.2f ms" % (base / minutes * 1e3),
             "%.1f x" % (cpu / base) if base > 0 else "-")
+
+
+def watch_rows(pirax):
+    """What the watch socket costs an idle door: with nobody watching, beside
+    the same door offering nothing (PIRAX_WATCH=off); with one watcher
+    attached (a frame at each 5-second status redraw), beside the same."""
+    if not shutil.which("faketime"):
+        return []
+    def med(**kw):  # the median run of three, by CPU per minute
+        runs = sorted((idle_run(pirax, **kw) for _ in range(3)), key=lambda r: r[0] / r[1])
+        return runs[1]
+    off, off_wall, _ = med(extra_env={"PIRAX_WATCH": "off"})
+    on, on_wall, _ = med()
+    seen, seen_wall, frames = med(watched=True)
+    per = lambda cpu, wall: cpu / wall * 1e3
+    return [("Idle minute, watch socket offered and nobody watching", "%.2f ms" % per(on, on_wall),
+             "PIRAX_WATCH=off, no socket: %.2f ms" % per(off, off_wall),
+             "%.2f x" % (per(on, on_wall) / per(off, off_wall)) if off > 0 else "-"),
+            ("Idle minute with one watcher attached (%d frames in 5 door minutes)" % frames,
+             "%.2f ms" % per(seen, seen_wall), "PIRAX_WATCH=off: %.2f ms" % per(off, off_wall),
+             "%.2f x" % (per(seen, seen_wall) / per(off, off_wall)) if off > 0 else "-")]
 
 
 def showfile_row(build):
@@ -259,6 +328,7 @@ def main():
     idle = idle_row(pirax)
     if idle:
         rows.append(idle)
+    rows += watch_rows(pirax)
     rows += binary_bench.showfile_rows(pirax)
     rows += binary_bench.wakeup_rows(pirax)
     rows += showfile_row(build)

@@ -250,7 +250,6 @@ void WatchServer::Sweep() {
 
 void WatchServer::Pump() {
   if (!Open()) return;
-  lastPumpMs_ = NowMs();
   epoll_event evs[kMaxWatchers + 2];
   int n = ::epoll_wait(epollFd_, evs, kMaxWatchers + 2, 0);
   for (int i = 0; i < n; ++i) {
@@ -280,12 +279,16 @@ void WatchServer::Render(const TextScreen& s, bool force) {
       return;
     }
   }
-  // Called with every line of output: between frames it costs a clock read.
-  int64_t now = NowMs();
-  if (!force && now - lastFrameMs_ < kFrameMs) return;
-  lastFrameMs_ = now;
+  // Called with every line of output: between frames it costs a clock read;
+  // before a wait (force) not even that while nobody is connected.
+  int64_t now = force ? 0 : NowMs();
+  if (!force) {
+    if (now - lastFrameMs_ < kFrameMs) return;
+    lastFrameMs_ = now;
+  }
   Pump();
   if (watchers_.empty()) return;
+  if (force) lastFrameMs_ = now = NowMs();
   WatchFacts facts = Facts();
   for (auto& w : watchers_) {
     if (!w->out.empty()) {
@@ -325,11 +328,9 @@ int WatchServer::PollFd(int other) {
   return epollFd_;
 }
 
-bool WatchServer::KeyWaiting() {
-  // Looked at during output too (the hot-key check): at most once a millisecond.
-  if (keys_.empty() && Open() && NowMs() != lastPumpMs_) Pump();
-  return !keys_.empty();
-}
+// The keys are taken off the sockets by Render: before every wait, and every
+// frame's time during output, so the hot-key check costs nothing here.
+bool WatchServer::KeyWaiting() { return !keys_.empty(); }
 
 uint8_t WatchServer::ReadCode() {
   if (keys_.empty()) return 0;

@@ -112,7 +112,7 @@ class WatchServer {
   char sockPath_[108] = {}, lockPath_[108] = {};  // for RemoveFiles
   std::vector<std::unique_ptr<Watcher>> watchers_;
   std::deque<uint8_t> keys_;
-  int64_t lastFrameMs_ = 0, lastPumpMs_ = 0;
+  int64_t lastFrameMs_ = 0;
 };
 
 // The console the door draws on, with the watchers added: every frame the
