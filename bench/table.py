@@ -191,7 +191,7 @@ def idle_row(pirax):
     a.close()
     _, base = reap(p)
     minutes = wall  # at x60 a real second is a door minute
-    return ("CPU per idle minute at the menu (5 door minutes under faketime x60), screen offered, nobody watching",
+    return ("CPU per idle minute at the menu (5 door minutes under faketime x60)",
             "%.2f ms" % (cpu / minutes * 1e3), "cat blocked on a socket, same faketime: %.2f ms" % (base / minutes * 1e3),
             "%.1f x" % (cpu / base) if base > 0 else "-")
 
