@@ -306,9 +306,11 @@ int Attach(const Options& o) {
       ssize_t r = ::send(fd, msg.data(), msg.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
       (void)r;
     }
-    bool resized = gResized != 0;
-    gResized = 0;
-    console->Render(screen, resized);
+    if (gResized) {
+      gResized = 0;
+      console->Repaint();
+    }
+    console->Render(screen, false);
   }
   console->Close(screen);
   WriteAll(STDOUT_FILENO, leave);

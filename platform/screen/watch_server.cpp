@@ -386,6 +386,10 @@ class WatchConsole final : public Console {
   bool Visible() const override { return terminal_->Visible() || server_->Watching(); }
   std::string Term() const override { return terminal_->Term(); }
   bool Utf8() const override { return terminal_->Utf8(); }
+  void SetFit(Fit fit, const std::string& name) override { terminal_->SetFit(fit, name); }
+  void Repaint() override { terminal_->Repaint(); }
+  bool TooSmall() const override { return terminal_->TooSmall(); }
+  bool Colour() const override { return terminal_->Colour(); }
   void Close(TextScreen& s) override {
     terminal_->Close(s);
     server_->Close(s);

@@ -110,13 +110,14 @@ class Watch : public ::testing::Test {
   TempDir board;
 };
 
-// The watcher of node 1 in a pty of 80 x 25, its screen read by libvterm.
+// The watcher of node 1 in a pty (80 x 25 unless said), its screen read by libvterm.
 class Watcher {
  public:
-  Watcher(const std::string& dir, const termios& modes)
-      : proc_(PIRAX_BIN, dir, {"--watch", "1"}, {{"TERM", "xterm"}, {"LANG", "C.UTF-8"}}, DoorProcess::Link::Pty,
+  Watcher(const std::string& dir, const termios& modes, int rows = 25, int cols = 80)
+      : term(rows, cols), rows_(rows),
+        proc_(PIRAX_BIN, dir, {"--watch", "1"}, {{"TERM", "xterm"}, {"LANG", "C.UTF-8"}}, DoorProcess::Link::Pty,
               {}, testing_support::DoorPtySetup{&modes, true}) {
-    winsize ws{25, 80, 0, 0};
+    winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
     ::ioctl(proc_.fd(), TIOCSWINSZ, &ws);
   }
   bool Until(const std::function<bool()>& ok, DoorProcess* door = nullptr, int ms = 8000) {
@@ -135,7 +136,7 @@ class Watcher {
   }
   bool RowHas(int row, std::string_view text) const { return term.Row(row).find(text) != std::string::npos; }
   bool Shows(std::string_view text) const {
-    for (int r = 1; r <= 25; ++r)
+    for (int r = 1; r <= rows_; ++r)
       if (RowHas(r, text)) return true;
     return false;
   }
@@ -159,6 +160,7 @@ class Watcher {
   TermView term;
 
  private:
+  int rows_;
   DoorProcess proc_;
   size_t fed_ = 0;
 };
@@ -246,6 +248,24 @@ TEST_F(Watch, AttachedWatcherIsTheNodesScreenAndKeyboard) {
   door->Type("Q");
   EXPECT_EQ(door->Wait(), 0);
   EXPECT_FALSE(board.Exists("pirax-node01.sock"));
+}
+
+// The watcher's terminal is drawn on as the door's own console would be.
+TEST_F(Watch, WatchersOfAnySizeSeeTheStatusRows) {
+  auto door = DoorAtMenu();
+  const termios modes = CookedModes();
+  struct Case { int rows, cols, statusRow; };
+  for (const Case& c : {Case{24, 80, 23}, Case{30, 100, 24}}) {
+    Watcher w(board.path(), modes, c.rows, c.cols);
+    ASSERT_TRUE(w.Until([&] { return w.RowHas(c.statusRow, "John Smith of Toronto"); }, door.get()))
+        << c.rows << " rows: " << w.term.Row(c.statusRow);
+    EXPECT_TRUE(w.RowHas(c.statusRow + 1, "Security: 100")) << c.rows << " rows";
+    EXPECT_TRUE(w.Shows("Make a Choice Now")) << c.rows << " rows";
+    w.Types("\x1d");
+    EXPECT_EQ(w.Wait(), 0);
+  }
+  door->Type("Q");
+  EXPECT_EQ(door->Wait(), 0);
 }
 
 TEST_F(Watch, WatcherThatStopsReadingNeverHoldsTheCaller) {
