@@ -82,8 +82,11 @@ void Platform::WaitForInput(int64_t deadlineMs, uint16_t port) {
     DrainWake();
     console_->Repaint();
   }
+  bool seen = SysopScreenVisible();
   console_->Render(screen_, true);
   if (keyboard_->KeyWaiting()) return;
+  // Someone has just started looking: the caller reckoned this wait for nobody.
+  if (!seen && SysopScreenVisible()) return;
   int64_t now = clock_->MonotonicMs();
   int64_t kbDeadline = keyboard_->Deadline();
   if (kbDeadline >= 0 && kbDeadline < deadlineMs) deadlineMs = kbDeadline;

@@ -39,9 +39,6 @@ class Platform {
   screen::Console& console() { return *console_; }
   screen::Keyboard& keyboard() { return *keyboard_; }
 
-  // Whether anyone can see the sysop's screen: the console's terminal is
-  // attached, or a watcher is attached to the offered screen.
-  bool SysopScreenVisible() const { return console_->Visible(); }
   // What the program offers watchers of its screen (the real platform only;
   // empty: nothing). Set by the program once it knows its session.
   screen::WatchOffer watchOffer;
@@ -49,11 +46,12 @@ class Platform {
   // Renders the console when a frame is due (at most ~30 a second).
   void Frame() { console_->Render(screen_, false); }
 
-  // Whether anyone can see the sysop's screen now: the console is attached.
-  // With nobody looking the door still keeps the model (someone may look
-  // at any moment) but skips what only a viewer needs, such as waking every
-  // five seconds to redraw the status line.
-  bool SysopScreenVisible() const { return console_->Attached(); }
+  // Whether anyone can see the sysop's screen now: the console is attached,
+  // or a watcher is attached to the offered screen. With nobody looking the
+  // door still keeps the model (someone may look at any moment) but skips
+  // what only a viewer needs, such as waking every five seconds to redraw
+  // the status line.
+  bool SysopScreenVisible() const { return console_->Visible(); }
 
   // Sleeps ms: output is flushed and the console drawn first.
   virtual void Delay(int64_t ms, uint16_t port);

@@ -29,10 +29,14 @@ uint8_t Runtime::ReadLocalKey() {
 void Runtime::WatchSession() {
   dos::DateTime t = Now();
   auto slot = static_cast<uint16_t>((t.minute * 60 + t.second) / 5);
-  if (slot != keys.LastSlot) {
+  // Someone who starts looking (a watcher attaching) gets the status line
+  // as it stands now, not as it stood at the last redraw.
+  bool seen = p_.SysopScreenVisible();
+  if (slot != keys.LastSlot || (seen && !keys.ScreenSeen)) {
     keys.LastSlot = slot;
     if (status.StatusLineOn) RedrawStatusLine();
   }
+  keys.ScreenSeen = seen;
   auto mark = static_cast<uint16_t>(t.hour * 60 + t.minute);
   if (mark != keys.LastMinute) {
     keys.LastMinute = mark;

@@ -80,6 +80,7 @@ struct KeyState {
   bool InactivityWatch = false;
   uint16_t LastSlot = 0;
   uint16_t LastMinute = 0;
+  bool ScreenSeen = false;  // someone could see the sysop's screen at the last watch
 };
 
 // Status display state.

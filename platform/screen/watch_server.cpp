@@ -88,10 +88,12 @@ bool WatchServer::Open(std::string_view prefix, int node) {
       if (debug_) debug_("Watch: cannot create " + lock + ": " + std::strerror(errno));
       return false;
     }
+    // An open-file-description lock: it belongs to this descriptor, not to
+    // the process, so nothing else the process opens or closes touches it.
     struct flock fl{};
     fl.l_type = F_WRLCK;
     fl.l_whence = SEEK_SET;
-    if (::fcntl(fd, F_SETLK, &fl) != 0) {
+    if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
       ::close(fd);
       if (debug_) debug_("Watch: node " + std::to_string(node) + " is offered by another running door");
       return false;
@@ -165,6 +167,7 @@ void WatchServer::Accept() {
     w->sentFacts = Facts();
     AppendWatchMessage(w->out, kWatchHello, EncodeHello(w->sentFacts));
     Flush(*w);
+    ReadFrom(*w);  // what it sent with its connection is taken now, not a wake later
     watchers_.push_back(std::move(w));
   }
 }
