@@ -277,9 +277,10 @@ int Attach(const Options& o) {
       if (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) running = false;
       break;
     }
-    bool tooLong = false;
+    bool tooLong = false, framed = false;
     while (auto m = screen::TakeWatchMessage(buf, kMaxDoorPayload, tooLong)) {
       if (m->type == screen::kWatchFrame && !screen::DecodeFrame(m->payload, writer)) tooLong = true;
+      framed |= m->type == screen::kWatchFrame;
       if (m->type == screen::kWatchHello) facts = screen::DecodeHello(m->payload).value_or(*facts);
     }
     if (tooLong) {
@@ -310,7 +311,8 @@ int Attach(const Options& o) {
       gResized = 0;
       console->Repaint();
     }
-    console->Render(screen, false);
+    // The door already keeps its frames to ~30 a second: each is shown at once.
+    console->Render(screen, framed);
   }
   console->Close(screen);
   WriteAll(STDOUT_FILENO, leave);
