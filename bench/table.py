@@ -202,12 +202,17 @@ def watch_rows(pirax):
     attached (a frame at each 5-second status redraw), beside the same."""
     if not shutil.which("faketime"):
         return []
-    def med(**kw):  # the median run of three, by CPU per minute
-        runs = sorted((idle_run(pirax, **kw) for _ in range(3)), key=lambda r: r[0] / r[1])
-        return runs[1]
-    off, off_wall, _ = med(extra_env={"PIRAX_WATCH": "off"})
-    on, on_wall, _ = med()
-    seen, seen_wall, frames = med(watched=True)
+    # Three rounds, the three kinds taken in turn so that a machine getting
+    # busier or quieter weighs on all of them alike; the median of each.
+    runs = {"off": [], "on": [], "seen": []}
+    for _ in range(3):
+        runs["off"].append(idle_run(pirax, extra_env={"PIRAX_WATCH": "off"}))
+        runs["on"].append(idle_run(pirax))
+        runs["seen"].append(idle_run(pirax, watched=True))
+    med = lambda kind: sorted(runs[kind], key=lambda r: r[0] / r[1])[1]
+    off, off_wall, _ = med("off")
+    on, on_wall, _ = med("on")
+    seen, seen_wall, frames = med("seen")
     per = lambda cpu, wall: cpu / wall * 1e3
     return [("Idle minute, watch socket offered and nobody watching", "%.2f ms" % per(on, on_wall),
              "PIRAX_WATCH=off, no socket: %.2f ms" % per(off, off_wall),

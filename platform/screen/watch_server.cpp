@@ -25,6 +25,7 @@ constexpr size_t kMaxIn = 4096;          // unparsed bytes a watcher may leave w
 constexpr size_t kMaxKeysQueued = 256;   // watchers' keys the door has not read yet
 constexpr size_t kMaxWatcherPayload = 256;
 constexpr int kLockTries = 3;
+constexpr int kLooksBetweenClocks = 32;
 
 int64_t NowMs() {
   timespec ts{};
@@ -282,10 +283,15 @@ void WatchServer::Render(const TextScreen& s, bool force) {
       return;
     }
   }
-  // Called with every line of output: between frames it costs a clock read;
-  // before a wait (force) not even that while nobody is connected.
-  int64_t now = force ? 0 : NowMs();
+  // Called with every line of output. With nobody connected only every
+  // kLooksBetweenClocks-th call reads the clock (a newcomer waits at most a
+  // few lines of output to be let in); before a wait (force) the sockets are
+  // looked at without a clock.
+  int64_t now = 0;
   if (!force) {
+    if (watchers_.empty() && ++looksSinceClock_ < kLooksBetweenClocks) return;
+    looksSinceClock_ = 0;
+    now = NowMs();
     if (now - lastFrameMs_ < kFrameMs) return;
     lastFrameMs_ = now;
   }

@@ -113,6 +113,7 @@ class WatchServer {
   std::vector<std::unique_ptr<Watcher>> watchers_;
   std::deque<uint8_t> keys_;
   int64_t lastFrameMs_ = 0;
+  int looksSinceClock_ = 0;
 };
 
 // The console the door draws on, with the watchers added: every frame the
