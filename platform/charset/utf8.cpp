@@ -27,33 +27,40 @@ constexpr Lead kLeads[] = {
 
 }  // namespace
 
+Utf8Decoder::Step Utf8Decoder::Put(uint8_t b) {
+  if (need_ > 0) {
+    if (b < lo_ || b > hi_) {
+      need_ = 0;
+      return Step::kBroken;
+    }
+    cp_ = (cp_ << 6) | (b & 0x3F);
+    lo_ = 0x80, hi_ = 0xBF;
+    return --need_ == 0 ? Step::kPoint : Step::kMore;
+  }
+  if (b < 0x80) {
+    cp_ = b;
+    return Step::kPoint;
+  }
+  for (const Lead& l : kLeads) {
+    if (b >= l.first && b <= l.last) {
+      cp_ = b & l.mask;
+      need_ = l.need;
+      lo_ = l.lo, hi_ = l.hi;
+      return Step::kMore;
+    }
+  }
+  return Step::kBad;
+}
+
 void Utf8Decoder::Decode(std::string_view bytes, std::u32string& out) {
   for (unsigned char b : bytes) {
-    if (need_ > 0) {
-      if (b >= lo_ && b <= hi_) {
-        cp_ = (cp_ << 6) | (b & 0x3F);
-        lo_ = 0x80, hi_ = 0xBF;
-        if (--need_ == 0) out.push_back(cp_);
-        continue;
-      }
-      // The character broke off: it is one bad part, and this byte starts afresh.
+    Step step = Put(b);
+    if (step == Step::kBroken) {
       out.push_back(kReplacement);
-      need_ = 0;
+      step = Put(b);  // a fresh start: never kBroken again
     }
-    if (b < 0x80) {
-      out.push_back(b);
-      continue;
-    }
-    const Lead* lead = nullptr;
-    for (const Lead& l : kLeads)
-      if (b >= l.first && b <= l.last) lead = &l;
-    if (!lead) {
-      out.push_back(kReplacement);
-      continue;
-    }
-    cp_ = b & lead->mask;
-    need_ = lead->need;
-    lo_ = lead->lo, hi_ = lead->hi;
+    if (step == Step::kPoint) out.push_back(cp_);
+    else if (step == Step::kBad) out.push_back(kReplacement);
   }
 }
 

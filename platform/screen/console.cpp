@@ -26,12 +26,6 @@
 
 namespace screen {
 
-int Console::TakeBells(TextScreen& screen) {
-  int n = screen.bells_;
-  screen.bells_ = 0;
-  return n;
-}
-
 namespace {
 
 constexpr int64_t kFrameMs = 33;        // about 30 frames a second
@@ -47,11 +41,11 @@ int64_t NowMs() {
 class NullConsole final : public Console {
  public:
   void AllowAttach(bool) override {}
-  void Render(TextScreen&, bool) override {}
+  void Render(const TextScreen&, bool) override {}
   int InputFd() const override { return -1; }
   bool Attached() const override { return false; }
   std::string Term() const override { return "dumb"; }
-  void Close(TextScreen&) override {}
+  void Close(const TextScreen&) override {}
   void Restore() override {}
 };
 
@@ -83,7 +77,7 @@ class TerminalConsole final : public Console {
   bool TooSmall() const override { return Attached() && renderer_->TooSmall(); }
   bool Colour() const override { return renderer_ ? renderer_->Colour() : true; }
 
-  void Render(TextScreen& s, bool force) override {
+  void Render(const TextScreen& s, bool force) override {
     if (done_ || !allowCalled_ || !allowed_) return;
     if (!attached_ && !Attach(s)) return;
     int64_t now = NowMs();
@@ -97,7 +91,7 @@ class TerminalConsole final : public Console {
   std::string Term() const override { return ti_ ? ti_->Name() : envTerm_; }
   bool Utf8() const override { return utf8_; }
 
-  void Close(TextScreen& s) override {
+  void Close(const TextScreen& s) override {
     if (done_) return;
     if (!allowCalled_) allowed_ = true;  // the end of a door that never got as far
     if (!allowed_ || (!attached_ && !Attach(s))) {
@@ -133,7 +127,7 @@ class TerminalConsole final : public Console {
  private:
   // Opens the terminal and makes it ours; false (and no console ever) when
   // it cannot be drawn on.
-  bool Attach(TextScreen& s) {
+  bool Attach(const TextScreen& s) {
     if (!OpenFds() || (ti_ = Terminfo::Load(envTerm_, outFd_)) == nullptr) {
       CloseFds();
       done_ = true;
@@ -158,7 +152,7 @@ class TerminalConsole final : public Console {
       raw.c_cc[VTIME] = 0;
       ::tcsetattr(modesFd_, TCSANOW, &raw);
     }
-    TakeBells(s);  // bells rung while nothing was shown are not heard late
+    soundedBells_ = s.Bells();  // bells rung while nothing was shown are not heard late
     attached_ = true;
     lastFrameMs_ = NowMs() - kFrameMs;
     return true;
@@ -210,10 +204,12 @@ class TerminalConsole final : public Console {
   // One frame, unless the terminal has not yet taken the previous one. The
   // size is looked at every time: a terminal that is not our controlling
   // one (DOS_CONSOLE=/dev/pts/N) sends no SIGWINCH.
-  void Draw(TextScreen& s, bool force) {
+  void Draw(const TextScreen& s, bool force) {
     if (!Flush()) return;
     LookAtSize();
-    int bells = std::min(TakeBells(s), kMaxBellsPerFrame);
+    // Bells rung since the last frame; more than a few at once are one burst.
+    int bells = static_cast<int>(std::min<uint64_t>(s.Bells() - soundedBells_, kMaxBellsPerFrame));
+    soundedBells_ = s.Bells();
     if (!force && bells == 0 && s.Generation() == drawnGeneration_ && drewOnce_ && renderer_->Valid()) return;
     renderer_->Frame(s, out_);
     for (int i = 0; i < bells; ++i) out_ += renderer_->Bell();
@@ -277,6 +273,7 @@ class TerminalConsole final : public Console {
   std::string out_;    // bytes the terminal has not taken yet
   int64_t lastFrameMs_ = 0;
   uint64_t drawnGeneration_ = 0;
+  uint64_t soundedBells_ = 0;  // the screen's bell count when bells were last sounded
   bool drewOnce_ = false;
 };
 

@@ -34,7 +34,8 @@ class Console {
   // device still may. Until this is called nothing is drawn, except by Close.
   virtual void AllowAttach(bool callerOnStdio) = 0;
   // Draws what changed; unless force, not more often than ~30 times a second.
-  virtual void Render(TextScreen& screen, bool force) = 0;
+  // The console only reads the screen: the writer is what changes it.
+  virtual void Render(const TextScreen& screen, bool force) = 0;
   // The terminal's input descriptor for the keyboard while attached, else -1.
   virtual int InputFd() const = 0;
   virtual bool Attached() const = 0;
@@ -54,13 +55,9 @@ class Console {
   // The terminal shows colours; false for bold and reverse video only.
   virtual bool Colour() const { return true; }
   // Draws a last frame, restores the terminal, leaves the cursor below.
-  virtual void Close(TextScreen& screen) = 0;
+  virtual void Close(const TextScreen& screen) = 0;
   // Restore only, safe from a signal path and when called twice.
   virtual void Restore() = 0;
-
- protected:
-  // Bells the writer counted since the last call (the console sounds them).
-  static int TakeBells(TextScreen& screen);
 };
 
 // Whether the locale in env has the UTF-8 codeset; no locale at all counts

@@ -9,8 +9,10 @@
 #include <utility>
 #include <vector>
 
+#include "platform/charset/utf8.h"
 #include "platform/dos/ascii.h"
 #include "platform/screen/cp437.h"
+#include "platform/screen/ecma48.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/terminfo.h"
 
@@ -95,9 +97,9 @@ const Key* FindNumber(int number) {
   return nullptr;
 }
 
-bool IsParamByte(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
-bool IsIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
-bool IsFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+using ecma48::IsFinal;
+using ecma48::IsIntermediate;
+using ecma48::IsParamByte;
 
 // The terminfo capabilities of the keys the PC has.
 struct CapKey {
@@ -294,27 +296,21 @@ size_t KeyDecoder::DecodeSs3(std::string_view p, bool flush) {
 
 // UTF-8 input becomes the CP437 byte of the same character. A character
 // CP437 lacks is dropped rather than turned into '?': a '?' would be a key
-// the door acts on. Malformed bytes are dropped one at a time.
+// the door acts on. A malformed part is dropped, and a byte that broke a
+// character off is read afresh (an Esc starts its sequence).
 size_t KeyDecoder::DecodeUtf8(std::string_view p, bool flush) {
-  unsigned char b = static_cast<unsigned char>(p[0]);
-  size_t len = b >= 0xC2 && b <= 0xDF ? 2 : b >= 0xE0 && b <= 0xEF ? 3 : b >= 0xF0 && b <= 0xF4 ? 4 : 0;
-  if (len == 0) return 1;
-  char32_t cp = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
-  for (size_t i = 1; i < len; ++i) {
-    if (i >= p.size()) return flush ? p.size() : 0;
-    unsigned char c = static_cast<unsigned char>(p[i]);
-    // The second byte's range excludes overlong forms, surrogates and > U+10FFFF.
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (i == 1 && b == 0xE0) lo = 0xA0;
-    if (i == 1 && b == 0xED) hi = 0x9F;
-    if (i == 1 && b == 0xF0) lo = 0x90;
-    if (i == 1 && b == 0xF4) hi = 0x8F;
-    if (c < lo || c > hi) return 1;
-    cp = (cp << 6) | (c & 0x3F);
+  charset::Utf8Decoder utf8;
+  for (size_t i = 0; i < p.size(); ++i) {
+    switch (utf8.Put(static_cast<uint8_t>(p[i]))) {
+      case charset::Utf8Decoder::Step::kMore: continue;
+      case charset::Utf8Decoder::Step::kBad: return i + 1;
+      case charset::Utf8Decoder::Step::kBroken: return i;
+      case charset::Utf8Decoder::Step::kPoint:
+        if (int ch = UnicodeToCp437(utf8.Point()); ch >= 0) Emit(static_cast<uint8_t>(ch));
+        return i + 1;
+    }
   }
-  int ch = UnicodeToCp437(cp);
-  if (ch >= 0) Emit(static_cast<uint8_t>(ch));
-  return len;
+  return flush ? p.size() : 0;  // unfinished: waits, or is dropped at the time-out
 }
 
 }  // namespace screen

@@ -9,6 +9,7 @@
 #include <array>
 #include <vector>
 
+#include "platform/screen/ecma48.h"
 #include "platform/screen/pc_colour.h"
 
 namespace screen {
@@ -18,9 +19,9 @@ constexpr char kEsc = 0x1B;
 constexpr size_t kMaxParamBytes = 32;  // a longer list is noise, not a sequence
 constexpr int kMaxParam = 9999;
 
-bool IsParamByte(unsigned char c) { return c >= 0x30 && c <= 0x3F; }
-bool IsIntermediate(unsigned char c) { return c >= 0x20 && c <= 0x2F; }
-bool IsFinal(unsigned char c) { return c >= 0x40 && c <= 0x7E; }
+using ecma48::IsFinal;
+using ecma48::IsIntermediate;
+using ecma48::IsParamByte;
 
 // Numbers of a plain parameter list ("1;;31" -> 1 0 31); false when the
 // list has a private marker (ESC[=7h, ESC[?25l) or intermediate bytes,
@@ -71,7 +72,7 @@ void LocalStream::Write(std::string_view bytes) {
           overflow_ = false;
         } else if (IsIntermediate(c) || c == kEsc) {
           // still inside the escape
-        } else if (c >= 0x30 && c <= 0x7E) {
+        } else if (ecma48::IsEscapeFinal(c)) {
           state_ = State::Text;
         } else {
           state_ = State::Text;

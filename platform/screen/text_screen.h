@@ -1,6 +1,7 @@
 // The PC's 80 x 25 colour text screen (the B800h buffer): a CP437 byte and
 // an attribute byte per cell, the cursor, and the console's current text
-// attribute. Only ScreenWriter changes it.
+// attribute. Only ScreenWriter changes it; everything else (the console,
+// tests) reads it through the const interface below.
 //
 // The rows are kept as a ring: a map from each screen row to the stored row
 // that holds it, so a scroll moves row numbers, not the 80 cells of every
@@ -36,14 +37,15 @@ class TextScreen {
   uint8_t Attr() const { return attr_; }
   // Bumped on every change; the renderer draws when it moved.
   uint64_t Generation() const { return generation_; }
-  bool BellPending() const { return bells_ != 0; }
+  // Bells rung on this screen so far. A reader that sounds them keeps the
+  // count it has sounded up to, as the renderer keeps the generation it drew.
+  uint64_t Bells() const { return bells_; }
 
   // Text of a row (CP437 bytes, trailing spaces kept), for tests.
   std::string RowText(int row) const;
 
  private:
   friend class ScreenWriter;
-  friend class Console;
   int Index(int col, int row) const { return rowMap_[row - 1] * kCols + (col - 1); }
   Cell* Row(int row) { return &cells_[rowMap_[row - 1] * kCols]; }
   const Cell* Row(int row) const { return &cells_[rowMap_[row - 1] * kCols]; }
@@ -52,7 +54,7 @@ class TextScreen {
   int cursorCol_ = 1, cursorRow_ = 1;
   uint8_t attr_ = 0x07;
   uint64_t generation_ = 0;
-  int bells_ = 0;
+  uint64_t bells_ = 0;
 };
 
 }  // namespace screen

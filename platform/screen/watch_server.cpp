@@ -386,7 +386,7 @@ class WatchConsole final : public Console {
     terminal_->AllowAttach(callerOnStdio);
     server_->Allow();
   }
-  void Render(TextScreen& s, bool force) override {
+  void Render(const TextScreen& s, bool force) override {
     terminal_->Render(s, force);
     server_->Render(s, force);
   }
@@ -399,7 +399,7 @@ class WatchConsole final : public Console {
   void Repaint() override { terminal_->Repaint(); }
   bool TooSmall() const override { return terminal_->TooSmall(); }
   bool Colour() const override { return terminal_->Colour(); }
-  void Close(TextScreen& s) override {
+  void Close(const TextScreen& s) override {
     terminal_->Close(s);
     server_->Close(s);
   }

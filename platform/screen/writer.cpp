@@ -10,7 +10,6 @@
 namespace screen {
 
 namespace {
-constexpr int kMaxBells = 1000;  // a runaway BEL loop must not overflow the count
 bool OnScreen(int col, int row) { return col >= 1 && col <= kCols && row >= 1 && row <= kRows; }
 int ClampCol(int col) { return std::clamp(col, 1, kCols); }
 int ClampRow(int row) { return std::clamp(row, 1, kRows); }
@@ -62,15 +61,7 @@ void ScreenWriter::Backspace() {
   Touch();
 }
 
-void ScreenWriter::Bell() {
-  if (s_.bells_ < kMaxBells) ++s_.bells_;
-}
-
-int ScreenWriter::TakeBells() {
-  int n = s_.bells_;
-  s_.bells_ = 0;
-  return n;
-}
+void ScreenWriter::Bell() { ++s_.bells_; }
 
 void ScreenWriter::SetCursor(int col, int row) {
   s_.cursorCol_ = ClampCol(col);

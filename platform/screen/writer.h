@@ -24,7 +24,7 @@ class ScreenWriter {
   void CarriageReturn();
   void LineFeed();   // scrolls at row 25
   void Backspace();  // moves left, not past column 1
-  void Bell();       // counted; the console sounds it
+  void Bell();       // counted on the screen (TextScreen::Bells); the console sounds it
   void SetCursor(int col, int row);
   void SetAttr(uint8_t attr);
   uint8_t Attr() const { return s_.attr_; }
@@ -41,7 +41,6 @@ class ScreenWriter {
   void ClearToEndOfLine();  // from the cursor, in the current attribute
   void ClearScreen();       // whole screen in the current attribute, cursor home
   void SetCell(int col, int row, Cell c);
-  int TakeBells();          // bells rung since the last call
 
   const TextScreen& screen() const { return s_; }
 

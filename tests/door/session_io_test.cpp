@@ -31,7 +31,7 @@ TEST_F(RuntimeTest, SetColorSequences) {
 TEST_F(RuntimeTest, BellRingsAtTheCallerNotLocally) {
   rt->SendText(rt->io.CurrentColor, "a\x07");
   EXPECT_EQ(Sent(), "a\x07");
-  EXPECT_FALSE(p->textScreen().BellPending());
+  EXPECT_EQ(p->textScreen().Bells(), 0u);
   EXPECT_EQ(p->textScreen().RowText(1).substr(0, 2), "a ");
 }
 

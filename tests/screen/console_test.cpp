@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -423,6 +424,32 @@ TEST(Console, BellsAreSounded) {
   std::string raw;
   ASSERT_TRUE(ReadUntil(pty, term, [&] { return term.Row(1) == "ding" && raw.find('\a') != std::string::npos; },
                         [] {}, &raw));
+  console->Close(m.s);
+}
+
+// The console keeps its own count of the bells it has sounded: each is
+// heard once, a burst as a few, and one rung before the terminal was
+// attached is not heard late.
+TEST(Console, EachBellIsSoundedOnce) {
+  Pty pty;
+  auto console = ConsoleOn(pty.slave);
+  Model m;
+  m.w.Bell();
+  console->AllowAttach(false);
+  console->Render(m.s, true);
+  Term term;
+  std::string raw;
+  auto shows = [&](const char* text) {
+    m.w.WriteAt(1, 1, 0x07, text);
+    console->Render(m.s, true);
+    return ReadUntil(pty, term, [&] { return term.Row(1) == text; }, [] {}, &raw);
+  };
+  ASSERT_TRUE(shows("one"));
+  EXPECT_EQ(std::count(raw.begin(), raw.end(), '\a'), 0);
+  for (int i = 0; i < 10; ++i) m.w.Bell();
+  ASSERT_TRUE(shows("two"));
+  ASSERT_TRUE(shows("three"));  // its frame comes after the bells of the one before
+  EXPECT_EQ(std::count(raw.begin(), raw.end(), '\a'), 3);
   console->Close(m.s);
 }
 

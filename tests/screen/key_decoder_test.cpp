@@ -129,6 +129,9 @@ const std::vector<KeyCase> kKeys = {
     {"Utf8Overlong", "", "\xc0\xaf" "a", {'a'}},
     {"Utf8Surrogate", "", "\xed\xa0\x80" "a", {'a'}},
     {"Utf8Unfinished", "", "\xe2\x96", {}},
+    // the byte that cuts a character short is a key of its own
+    {"Utf8CutShortByAKey", "", "\xe2\x82\x1b[A", {0, kScanUp}},
+    {"Utf8CutShortByALead", "", "\xc3\xc3\xa9", {0x82}},
     // what names no PC key is dropped whole
     {"UnknownTilde", "xterm", "\x1b[99~x", {'x'}},
     {"F11Dropped", "xterm", "\x1b[23~x", {'x'}},

@@ -126,8 +126,9 @@ INSTANTIATE_TEST_SUITE_P(Stream, StreamTable, ::testing::ValuesIn(kCases),
 TEST(Stream, BellIsCountedForTheConsole) {
   Screen sc;
   sc.out.Write("\a\ax\a");
-  EXPECT_EQ(sc.w.TakeBells(), 3);
-  EXPECT_EQ(sc.w.TakeBells(), 0);
+  EXPECT_EQ(sc.s.Bells(), 3u);
+  sc.out.Write("y\x1b[7m");
+  EXPECT_EQ(sc.s.Bells(), 3u);
 }
 
 TEST(Stream, OneByteWritesFinishASequence) {

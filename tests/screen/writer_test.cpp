@@ -65,9 +65,7 @@ TEST(Teletype, BackspaceCarriageReturnAndBell) {
   EXPECT_EQ(sc.s.CursorCol(), 1);
   EXPECT_EQ(sc.s.CursorRow(), 5);
   for (int i = 0; i < 5000; ++i) sc.w.Bell();
-  EXPECT_TRUE(sc.s.BellPending());
-  EXPECT_GT(sc.w.TakeBells(), 0);
-  EXPECT_FALSE(sc.s.BellPending());
+  EXPECT_EQ(sc.s.Bells(), 5000u);  // counted, never a cursor move or a cell
 }
 
 // Every direct write, each aimed across the cursor.

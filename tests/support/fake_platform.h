@@ -98,11 +98,11 @@ class NullConsoleForTests final : public screen::Console {
  public:
   bool attached = false;
   void AllowAttach(bool) override {}
-  void Render(screen::TextScreen&, bool) override {}
+  void Render(const screen::TextScreen&, bool) override {}
   int InputFd() const override { return -1; }
   bool Attached() const override { return attached; }
   std::string Term() const override { return "dumb"; }
-  void Close(screen::TextScreen&) override {}
+  void Close(const screen::TextScreen&) override {}
   void Restore() override {}
 };
 
