@@ -1,8 +1,8 @@
 // The door's colour file Pirax.CLR: the editor's start values for it and
 // its colour form. The door reads the file at start, so a save writes the
 // record over the one already there and the file is never shorter than it.
+#include "common/record_file.h"
 #include "editor/editor_app.h"
-#include "editor/record_file.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
 
@@ -16,19 +16,11 @@ void Editor::CreateDoorColors() {
     return;
   }
   door = common::DoorColors::EditorDefaults();
-  uint8_t rec[common::DoorColors::kSize];
-  door.Encode(rec);
-  WriteRecordFile(p_.paths(), kDoorColorFile, rec, sizeof rec);
+  common::WriteRecordFile(p_.paths(), kDoorColorFile, door);
 }
 
-void Editor::LoadDoorColors() {
-  dos::TypedFile f(p_.paths());
-  if (f.ResetReadOnly(kDoorColorFile, common::DoorColors::kSize) != 0) return;
-  uint8_t rec[common::DoorColors::kSize];
-  dos::Check(f.Read(rec));
-  door = common::DoorColors::Decode(rec);
-  dos::Check(f.Close());
-}
+// A missing file leaves the colours as they were.
+void Editor::LoadDoorColors() { common::ReadRecordFile(p_.paths(), kDoorColorFile, door); }
 
 void Editor::EditDoorColors() {
   CreateDoorColors();

@@ -1,9 +1,8 @@
 // The editor's own colour file PIRAXCFG.CLR: loading it (with the menu
 // colours that follow from it) and its colour form.
+#include "common/record_file.h"
 #include "editor/editor_app.h"
-#include "editor/record_file.h"
 #include "platform/dos/end.h"
-#include "platform/dos/file.h"
 #include "platform/dos/find.h"
 
 namespace editor {
@@ -15,32 +14,21 @@ void Editor::DeriveMenuColors() {
 }
 
 void Editor::LoadEditorColors() {
-  dos::TypedFile f(p_.paths());
-  uint8_t rec[common::EditorColors::kSize];
-  if (f.ResetReadOnly(kEditorColorFile, sizeof rec) != 0) {
-    colors = colorDisplay_ ? common::EditorColors::ColorDefaults() : common::EditorColors::MonoDefaults();
-    menu.colors = colorDisplay_ ? kit::MenuColors::ColorDefaults() : kit::MenuColors::MonoDefaults();
-    colors.Encode(rec);
-    WriteRecordFile(p_.paths(), kEditorColorFile, rec, sizeof rec);
+  // A file too short for the record leaves the colours as they were.
+  if (common::ReadRecordFile(p_.paths(), kEditorColorFile, colors, common::Open::kReadOnly,
+                             common::OnReadError::kKeep) == 0) {
+    DeriveMenuColors();
     return;
   }
-  // A file too short for the record leaves the colours as they were.
-  if (f.Read(rec) == 0) colors = common::EditorColors::Decode(rec);
-  DeriveMenuColors();
-  dos::Check(f.Close());
+  colors = colorDisplay_ ? common::EditorColors::ColorDefaults() : common::EditorColors::MonoDefaults();
+  menu.colors = colorDisplay_ ? kit::MenuColors::ColorDefaults() : kit::MenuColors::MonoDefaults();
+  common::WriteRecordFile(p_.paths(), kEditorColorFile, colors);
 }
 
 void Editor::EditEditorColors() {
   common::EditorColors copy{};
   if (!dos::FileExists(p_.paths(), kEditorColorFile)) LoadEditorColors();
-  {
-    dos::TypedFile f(p_.paths());
-    uint8_t rec[common::EditorColors::kSize];
-    dos::Check(f.ResetReadOnly(kEditorColorFile, sizeof rec));
-    dos::Check(f.Read(rec));
-    dos::Check(f.Close());
-    copy = common::EditorColors::Decode(rec);
-  }
+  dos::Check(common::ReadRecordFile(p_.paths(), kEditorColorFile, copy));
 
   FormScreen();
   kit_.WriteAt(17, 2, "PIRAXCFG - Config Color Configuration Editor");
@@ -80,9 +68,7 @@ void Editor::EditEditorColors() {
     colors = copy;
     DeriveMenuColors();
     kit_.WriteCentred(17, "Exit & Saving New Color", kYellow, kBlack);
-    uint8_t rec[common::EditorColors::kSize];
-    copy.Encode(rec);
-    WriteRecordFile(p_.paths(), kEditorColorFile, rec, sizeof rec);
+    common::WriteRecordFile(p_.paths(), kEditorColorFile, copy);
     kit_.Pause(1000);
   }
   kit_.CloseWindow();

@@ -3,8 +3,8 @@
 #include <cctype>
 #include <string>
 
+#include "common/record_file.h"
 #include "editor/editor_app.h"
-#include "editor/record_file.h"
 #include "platform/dos/ascii.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
@@ -20,12 +20,6 @@ constexpr int kLabelCol = 4, kFieldCol = 29;
 constexpr std::string_view kEnterData = "Enter data, then press F10 to complete input";
 
 std::string FileNameFor(const std::string& digits) { return "Pirax" + digits + ".CFG"; }
-
-void WriteNodeFile(const dos::Paths& paths, const std::string& name, const common::NodeConfig& c) {
-  uint8_t rec[common::NodeConfig::kSize];
-  c.Encode(rec);
-  WriteRecordFile(paths, name, rec, sizeof rec);
-}
 
 // One row of the node form.
 struct NodeField {
@@ -54,17 +48,11 @@ void Editor::CreateDefaultConfig() {
     dos::Check(f.Close());
     return;
   }
-  WriteNodeFile(p_.paths(), NodeFileName, node);
+  common::WriteRecordFile(p_.paths(), NodeFileName, node);
 }
 
-void Editor::ReadNodeFile() {
-  dos::TypedFile f(p_.paths());
-  if (f.ResetReadOnly(NodeFileName, common::NodeConfig::kSize) != 0) return;
-  uint8_t rec[common::NodeConfig::kSize];
-  dos::Check(f.Read(rec));
-  node = common::NodeConfig::Decode(rec);
-  dos::Check(f.Close());
-}
+// A missing file leaves the record as it was.
+void Editor::ReadNodeFile() { common::ReadRecordFile(p_.paths(), NodeFileName, node); }
 
 void Editor::PickNode() {
   NodePicked = false;
@@ -204,7 +192,7 @@ void Editor::SaveDialog() {
     node.OutputPath = SavedPath(node.OutputPath);
     node.OutputName = dos::AsciiUpper(node.OutputName);
     node.ConfigVersion = " V4.0 ";
-    WriteNodeFile(p_.paths(), NodeFileName, node);
+    common::WriteRecordFile(p_.paths(), NodeFileName, node);
     kit_.Pause(1000);
   }
   kit_.CloseWindow();
