@@ -427,7 +427,7 @@ TEST_F(MultiNodeTest, FetchAdoptsWhatAKilledFetchLeft) {
     Type("\r\r\r");
     rt->GetOnlineMessage();
     std::vector<std::string> shown;
-    for (const std::string& m : {"a", "b", "c"}) {
+    for (const char* m : {"a", "b", "c"}) {
       const std::string quoted = "\"" + std::string(m) + "\"";
       size_t at = Sent().find(quoted);
       if (at == std::string::npos) continue;
