@@ -106,7 +106,8 @@ class Pty:
     def __init__(self):
         self.master, self.slave = os.openpty()
         self.path = os.ttyname(self.slave)
-        self.drain = subprocess.Popen(["cat"], stdin=self.master, stdout=subprocess.DEVNULL)
+        self.drain = subprocess.Popen(["cat"], stdin=self.master, stdout=subprocess.DEVNULL,
+                                      stderr=subprocess.DEVNULL)
 
     def close(self):
         os.close(self.slave)

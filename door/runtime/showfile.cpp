@@ -4,6 +4,7 @@
 // with a "More?" or "PAUSED" prompt, and stopped by a hot key.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -58,6 +59,22 @@ struct ByteKinds {
   }
 };
 constexpr ByteKinds kByteKinds;
+
+// Every code and every byte the stream acts on is below 20h, so a line is
+// searched for those eight bytes at a time: a word holds a byte below 20h
+// exactly when subtracting 20h from each byte borrows out of one whose top
+// bit was clear.
+size_t FirstBelowSpace(const uint8_t* b, size_t from, size_t to) {
+  constexpr uint64_t kSpaces = 0x2020202020202020ull, kTops = 0x8080808080808080ull;
+  size_t i = from;
+  for (; i + 8 <= to; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, b + i, 8);
+    if ((w - kSpaces) & ~w & kTops) break;
+  }
+  while (i < to && b[i] >= 0x20) ++i;
+  return i;
+}
 
 struct Phrase { const char* number; const char* text; };
 constexpr Phrase kPhrases[] = {
@@ -208,7 +225,9 @@ bool Display::ShowLine(const std::string& line) {
     size_t end = p;
     uint8_t met = 0;
     const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
-    for (; end <= last; ++end) {
+    for (;; ++end) {
+      end = FirstBelowSpace(bytes, end, last + 1);
+      if (end > last) break;
       uint8_t k = kByteKinds.kind[bytes[end]];
       if (k == kCodeByte) break;
       met |= k;
