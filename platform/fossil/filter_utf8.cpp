@@ -29,6 +29,21 @@ constexpr bool KeepsControl(uint8_t b) {
          b == 0x1B;
 }
 
+// Where the printable ASCII from i on ends, eight bytes at a look: a word
+// is all 20h-7Eh unless subtracting 20h borrows, a top bit is set, or
+// adding 01h reaches a top bit (7Fh). A word that only looks special is
+// left to the byte-by-byte test after this.
+size_t PlainAsciiRun(const uint8_t* b, size_t i, size_t n) {
+  constexpr uint64_t kSpaces = 0x2020202020202020ull, kOnes = 0x0101010101010101ull,
+                     kTops = 0x8080808080808080ull;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, b + i, 8);
+    if (((w - kSpaces) | w | (w + kOnes)) & kTops) break;
+  }
+  return i;
+}
+
 class Utf8Filter final : public LinkFilter {
  public:
   explicit Utf8Filter(bool output) : output_(output) {
@@ -68,7 +83,11 @@ class Utf8Filter final : public LinkFilter {
     size_t i = 0;
     while (i < n) {
       size_t j = i;
-      while (j < n && same_[b[j]]) ++j;
+      for (;;) {
+        j = PlainAsciiRun(b, j, n);
+        if (j >= n || !same_[b[j]]) break;
+        ++j;  // a kept control, or a byte the word test only suspected
+      }
       wire.append(bytes.data() + i, j - i);
       if (j == n) break;
       const Glyph& g = glyph_[b[j]];

@@ -115,3 +115,23 @@ TEST(Utf8Filter, RandomBytesInAnyPieces) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long runs are copied a word at a time: whatever the mix, a block must come
+// out as its bytes one by one would.
+TEST(Utf8Filter, BlockIsItsBytesOneByOne) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 200; ++round) {
+    std::string block;
+    int n = static_cast<int>(rng() % 300);
+    int special = 1 + static_cast<int>(rng() % 40);  // one byte in this many is not printable ASCII
+    for (int i = 0; i < n; ++i)
+      block.push_back(static_cast<char>(rng() % special == 0 ? rng() % 256 : 0x20 + rng() % 0x5F));
+    std::string bytewise;
+    for (char c : block) bytewise += Out(std::string(1, c));
+    EXPECT_EQ(Out(block), bytewise) << "round " << round;
+  }
+}
+
+}  // namespace
