@@ -155,7 +155,8 @@ class Runtime {
   // Bytes to the local stream (DOS standard output).
   void LocalWrite(std::string_view bytes);
   // The hot-key check after each character of output; true when output must stop.
-  bool HotKeyCheck();
+  // status: the answer of a status call made just before (-1: ask now).
+  bool HotKeyCheck(int status = -1);
   // A run of bytes to the caller as SendChar would send them one by one.
   void SendBlock(std::string_view bytes);
   // A wait of ms milliseconds (output flushed, console drawn).
@@ -219,6 +220,7 @@ class Runtime {
 
  private:
   void SendBytes(std::string_view text);
+  int SendCharStatus(uint8_t ch);
   void MinuteTick();
   int64_t MsToNextWake(const dos::DateTime& t);
   Platform& p_;

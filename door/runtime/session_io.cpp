@@ -47,16 +47,24 @@ bool Runtime::InitFossil() {
   return io.FossilPresent;
 }
 
-void Runtime::SendChar(uint8_t ch) {
-  if (session.LocalMode) return;
+void Runtime::SendChar(uint8_t ch) { (void)SendCharStatus(ch); }
+
+// SendChar, giving the answer of the last status call it made (-1 for none),
+// so the hot-key check right after it need not ask again.
+int Runtime::SendCharStatus(uint8_t ch) {
+  if (session.LocalMode) return -1;
   fossil::Driver& d = p_.fossil();
+  int status = -1;
   if (!session.OutputBuffering) {
     // Function 03h until there is room; bounded, so a driver that never
     // reports room still ends in the transmit's own time-out.
-    for (int tries = 0; tries < 100000 && !(d.Status(session.ComPort) & fossil::kStatusRoom); ++tries) {
+    for (int tries = 0; tries < 100000; ++tries) {
+      status = d.Status(session.ComPort);
+      if (status & fossil::kStatusRoom) break;
     }
   }
   if (d.Transmit(session.ComPort, ch) & fossil::kTransmitFailed) dos::Halt(7);
+  return status;
 }
 
 void Runtime::SetColor(uint8_t back, uint8_t fore, uint8_t blink) {
@@ -85,13 +93,14 @@ void Runtime::SendBytes(std::string_view text) {
   std::string local;
   local.reserve(text.size());
   for (unsigned char c : text) {
+    int status = -1;
     if (!session.LocalMode) {
-      SendChar(c);
+      status = SendCharStatus(c);
       if (io.SnoopOn && c != kBell) local.push_back(static_cast<char>(c));
     } else {
       local.push_back(static_cast<char>(c));
     }
-    if (io.HotKeysActive && HotKeyCheck()) break;
+    if (io.HotKeysActive && HotKeyCheck(status)) break;
   }
   if (!local.empty()) LocalWrite(local);
 }
@@ -138,8 +147,11 @@ void Runtime::NewLine() {
   if (status.StatusLineOn) KeepStatusLine();
 }
 
-bool Runtime::HotKeyCheck() {
-  if (!session.LocalMode && RemoteCharWaiting()) {
+bool Runtime::HotKeyCheck(int status) {
+  // The status the transmit just asked for tells whether a character waits.
+  bool remote = !session.LocalMode &&
+                (status >= 0 ? (status & fossil::kStatusDataReady) != 0 : RemoteCharWaiting());
+  if (remote) {
     io.PendingHotKey = static_cast<uint8_t>(UpperChar(static_cast<char>(ReadRawKey())));
   } else if (LocalKeyWaiting()) {
     io.PendingHotKey = static_cast<uint8_t>(UpperChar(static_cast<char>(ReadLocalKey())));

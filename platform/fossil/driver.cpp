@@ -42,7 +42,10 @@ struct Port {
 
   std::string wire, wireNext;  // the filters' work space for outbound bytes
 
-  std::vector<uint8_t> out;  // transmit buffer; pending bytes are [outHead, outTail)
+  // Transmit buffer, pending bytes [outHead, outTail); allocated when the
+  // port opens and never cleared, so only the pages output reaches are touched.
+  std::unique_ptr<uint8_t[]> outBytes;
+  size_t outSize = 0;
   size_t outHead = 0, outTail = 0;
   int64_t outSinceMs = 0;    // when the oldest pending byte was queued
   int64_t fullSinceMs = -1;  // when status first found the buffer full
@@ -59,7 +62,7 @@ struct Port {
   bool hungUp = false;  // this spell of low DTR has hung up already
 
   size_t Pending() const { return outTail - outHead; }
-  size_t Free() const { return out.size() - Pending(); }
+  size_t Free() const { return outSize - Pending(); }
   size_t Unread() const { return in.size() - inHead; }
 };
 
@@ -127,7 +130,7 @@ void FossilDriver::Drop(Port& p, const std::string& why) {
 // Writes what the link takes without waiting.
 void FossilDriver::WriteNow(Port& p) {
   while (p.state == PortState::kOpen && p.Pending() > 0) {
-    IoResult r = p.link->Write(p.out.data() + p.outHead, p.Pending());
+    IoResult r = p.link->Write(p.outBytes.get() + p.outHead, p.Pending());
     if (r.status == IoStatus::kClosed) {
       Drop(p, r.error ? std::strerror(r.error) : "write refused");
       return;
@@ -193,12 +196,12 @@ void FossilDriver::Queue(Port& p, const uint8_t* bytes, size_t n) {
   if (p.Pending() == 0) {
     p.outHead = p.outTail = 0;
     p.outSinceMs = clock_.MonotonicMs();
-  } else if (p.outTail + n > p.out.size()) {
-    std::memmove(p.out.data(), p.out.data() + p.outHead, p.Pending());
+  } else if (p.outTail + n > p.outSize) {
+    std::memmove(p.outBytes.get(), p.outBytes.get() + p.outHead, p.Pending());
     p.outTail -= p.outHead;
     p.outHead = 0;
   }
-  std::memcpy(p.out.data() + p.outTail, bytes, n);
+  std::memcpy(p.outBytes.get() + p.outTail, bytes, n);
   p.outTail += n;
 }
 
@@ -242,7 +245,7 @@ uint8_t FossilDriver::QueueBlock(Port& p, const uint8_t* data, size_t n) {
 // A filter's answer to the far end goes out with the output, never waiting:
 // with no room for it now, the answer is lost rather than the door stalled.
 void FossilDriver::QueueReply(Port& p, const std::string& wire) {
-  if (wire.empty() || wire.size() > p.out.size()) return;
+  if (wire.empty() || wire.size() > p.outSize) return;
   if (p.Free() < wire.size()) WriteNow(p);
   if (p.state == PortState::kOpen && p.Free() >= wire.size())
     Queue(p, reinterpret_cast<const uint8_t*>(wire.data()), wire.size());
@@ -317,7 +320,8 @@ uint16_t FossilDriver::Init(uint8_t function, uint16_t port) {
   }
   p->filters = MakeFilters(setting.options, p->name, debug_);
   p->link = std::move(link);
-  p->out.resize(tuning_.transmitBuffer);  // only a port in use holds a buffer
+  p->outBytes.reset(new uint8_t[tuning_.transmitBuffer]);  // only a port in use holds a buffer
+  p->outSize = tuning_.transmitBuffer;
   if (p->ctsRts) p->link->SetFlowControl(true);
   p->state = PortState::kOpen;
   p->readDue = true;
@@ -335,7 +339,7 @@ uint8_t FossilDriver::Transmit(uint16_t port, uint8_t ch) {
     return 0;
   }
   const std::string& wire = Wire(*p, std::string_view(reinterpret_cast<const char*>(&ch), 1));
-  if (wire.size() > p->out.size()) return 0;
+  if (wire.size() > p->outSize) return 0;
   if (p->Free() < wire.size() && !Drain(*p, wire.size())) return kTransmitFailed;
   if (p->state == PortState::kOpen) Queue(*p, reinterpret_cast<const uint8_t*>(wire.data()), wire.size());
   return 0;
@@ -387,7 +391,7 @@ void FossilDriver::Dtr(uint16_t port, bool raise) {
   if (!p || p->state != PortState::kOpen) return;
   if (!raise) {
     if (p->dtrLow) return;
-    Drain(*p, p->out.size());  // what was sent reaches the caller before the line drops
+    Drain(*p, p->outSize);  // what was sent reaches the caller before the line drops
     if (p->state != PortState::kOpen) return;
     p->dtrLow = true;
     p->dtrLowSinceMs = clock_.MonotonicMs();
@@ -415,7 +419,7 @@ int FossilDriver::PollFd(uint16_t port) const {
 
 void FossilDriver::Flush(uint16_t port) {
   Port* p = Find(port);
-  if (p && p->state == PortState::kOpen) Drain(*p, p->out.size());
+  if (p && p->state == PortState::kOpen) Drain(*p, p->outSize);
 }
 
 void FossilDriver::WaitEnded(uint16_t port) {
@@ -435,7 +439,7 @@ void FossilDriver::Restore() {
   // seconds after SIGTERM).
   tuning_.transmitTimeoutMs = std::min<int64_t>(tuning_.transmitTimeoutMs, kFinalDrainMs);
   for (Port& p : ports_) {
-    if (p.state == PortState::kOpen && !p.stuck) Drain(p, p.out.size());
+    if (p.state == PortState::kOpen && !p.stuck) Drain(p, p.outSize);
     if (p.link) p.link->Restore();
     p.state = PortState::kClosed;
   }
