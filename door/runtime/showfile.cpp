@@ -500,7 +500,9 @@ void Runtime::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor
   }
 
   dos::TextFile f(paths());
-  f.SetBufferSize(4096);
+  // DOS read shown files 4 KiB at a time to spare its memory; here a large
+  // file is read in as few calls as cat makes. Lines come out the same.
+  f.SetBufferSize(65536);
   if (f.Reset(name) != 0) {
     SendText(0, 1, 0, "ShowFile Error: missing file: ");
     SendLine(0, 5, 0, name);

@@ -229,8 +229,23 @@ const std::string& FossilDriver::Wire(Port& p, std::string_view bytes) {
   return p.wire;
 }
 
-// Queues a run of wire bytes, writing and waiting for room as it fills.
+// Queues a run of wire bytes, writing and waiting for room as it fills. A
+// run of half a buffer or more, with nothing before it, is written straight
+// from where it lies for as long as the link takes it at once.
 uint8_t FossilDriver::QueueBlock(Port& p, const uint8_t* data, size_t n) {
+  while (n >= p.outSize / 2 && p.Pending() == 0 && p.state == PortState::kOpen) {
+    IoResult r = p.link->Write(data, n);
+    if (r.status == IoStatus::kClosed) {
+      Drop(p, r.error ? std::strerror(r.error) : "write refused");
+      return 0;
+    }
+    if (r.status == IoStatus::kWouldBlock || r.count == 0) break;
+    p.stuck = false;
+    p.fullSinceMs = -1;
+    data += r.count;
+    n -= r.count;
+  }
+  if (p.state != PortState::kOpen) return 0;
   while (n > 0) {
     if (p.Free() == 0 && !Drain(p, 1)) return kTransmitFailed;
     if (p.state != PortState::kOpen) return 0;  // dropped meanwhile: the rest is discarded

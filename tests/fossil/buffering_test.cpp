@@ -4,6 +4,8 @@
 // makes arrives as one record.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/fossil/fossil_harness.h"
 
 using namespace std::string_literals;
@@ -122,6 +124,39 @@ TEST_F(Buffering, KeyWaitingWhenOutputStartsIsSeenAfterTheFirstCharacter) {
   h.d().Transmit(0, 'M');
   EXPECT_TRUE(h.DataReady());
   EXPECT_EQ(h.d().Receive(0), '2');
+}
+
+// A block of half the buffer or more goes out from where it lies: whole, in
+// order, after what was queued before it, also when the link takes it only
+// part by part.
+TEST(BufferingLargeBlocks, ArriveWholeAndInOrder) {
+  struct Row {
+    size_t queuedFirst, block;
+  };
+  for (const Row& row : {Row{0, 8192}, Row{0, 300000}, Row{5, 300000}, Row{0, 16384 * 3 + 1}}) {
+    SCOPED_TRACE(std::to_string(row.queuedFirst) + " then " + std::to_string(row.block));
+    SocketPair sp;
+    int small = 4096;
+    ::setsockopt(sp.door.get(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    Harness h{Harness::Com1(Harness::FdValue(sp.door.get())), Tuning()};
+    ASSERT_EQ(h.Init(), kInitAnswer);
+    std::string first = Pattern(row.queuedFirst), block = Pattern(row.block + 3).substr(3);
+    std::string got;
+    std::thread reader([&] {
+      char buf[65536];
+      for (;;) {
+        ssize_t n = ::read(sp.caller.get(), buf, sizeof buf);
+        if (n <= 0) return;
+        got.append(buf, static_cast<size_t>(n));
+      }
+    });
+    h.Send(first);
+    EXPECT_EQ(h.d().TransmitBlock(0, block), 0);
+    h.d().Flush(0);
+    ::shutdown(sp.door.get(), SHUT_WR);
+    reader.join();
+    EXPECT_TRUE(got == first + block) << got.size() << " bytes against " << first.size() + block.size();
+  }
 }
 
 }  // namespace
