@@ -76,7 +76,13 @@ void Platform::Delay(int64_t ms, uint16_t port) {
 }
 
 void Platform::WaitForInput(int64_t deadlineMs, uint16_t port) {
+  const bool linkOpen = driver_->PollFd(port) >= 0;
   driver_->Flush(port);
+  // The flush found the call over: nothing will arrive, the watch ends the door.
+  if (linkOpen && driver_->PollFd(port) < 0) {
+    driver_->WaitEnded(port);
+    return;
+  }
   if (gResized) {
     gResized = 0;
     DrainWake();
