@@ -25,6 +25,7 @@ constexpr int64_t kFlushAgeMs = 1;     // a status call writes output buffered t
 constexpr int64_t kDtrHangupMs = 500;  // DTR low this long hangs up, as a modem does
 constexpr size_t kReceiveBuffer = 4096;
 constexpr size_t kSmallestTransmitBuffer = 64;
+constexpr size_t kSerialTransmitBuffer = 4096;
 constexpr int64_t kFinalDrainMs = 2000;  // how long the last output may wait for the caller  // room for any filter's wire form of a byte
 
 enum class PortState {
@@ -335,8 +336,11 @@ uint16_t FossilDriver::Init(uint8_t function, uint16_t port) {
   }
   p->filters = MakeFilters(setting.options, p->name, debug_);
   p->link = std::move(link);
-  p->outBytes.reset(new uint8_t[tuning_.transmitBuffer]);  // only a port in use holds a buffer
-  p->outSize = tuning_.transmitBuffer;
+  // Only a port in use holds a buffer. A serial line is slow: what is
+  // buffered is what a hot key can no longer stop, so it gets a small one.
+  p->outSize = setting.kind == LinkKind::kSerial ? std::min(tuning_.transmitBuffer, kSerialTransmitBuffer)
+                                                 : tuning_.transmitBuffer;
+  p->outBytes.reset(new uint8_t[p->outSize]);
   if (p->ctsRts) p->link->SetFlowControl(true);
   p->state = PortState::kOpen;
   p->readDue = true;
