@@ -2,7 +2,6 @@
 #include "platform/kit/form.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
 #include "platform/kit/color.h"
@@ -22,7 +21,7 @@ bool ReadNumber(const std::string& text, long& value) {
   if (i == text.size() || text.size() - i > 9) return false;
   long v = 0;
   for (; i < text.size(); ++i) {
-    if (!std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    if (text[i] < '0' || text[i] > '9') return false;
     v = v * 10 + (text[i] - '0');
   }
   value = negative ? -v : v;
@@ -122,12 +121,6 @@ std::string Form::ValueText(const Field& f) const {
   return {};
 }
 
-bool Form::Accepts(const Field& f, size_t pos, uint8_t ch) const {
-  if (pos >= f.picture.size() || ch < 32 || ch == 127) return false;
-  if (f.picture[pos] == '#') return std::isdigit(ch) || ch == '-' || ch == '+';
-  return true;
-}
-
 void Form::Draw(const Field& f, std::string_view text, bool editing) {
   size_t width = f.picture.size();
   std::string shown(text.substr(0, std::min(text.size(), width)));
@@ -136,37 +129,49 @@ void Form::Draw(const Field& f, std::string_view text, bool editing) {
   kit_.writer().WriteAt(f.col, f.row, a, shown);
 }
 
-void Form::Refuse(const Field& f, std::string_view message) {
-  // The help text goes while the message shows, so no piece of it is left
-  // beside a shorter message; it comes back after the key.
-  HideMessage();
-  int row = MessageRow(f);
-  std::vector<screen::Cell> under;
-  for (int c = 1; c <= screen::kCols; ++c) under.push_back(kit_.screen().At(c, row));
-  kit_.writer().WriteAt(std::max(1, Kit::CentredColumn(message.size())), row,
-                        Attr(colors_.helpFore, colors_.helpBack), message);
-  kit_.WaitKey();
-  for (int c = 1; c <= screen::kCols; ++c) kit_.writer().SetCell(c, row, under[static_cast<size_t>(c - 1)]);
-  ShowMessage(f);
+void Form::DrawEditing() {
+  const Field& f = fields_[static_cast<size_t>(cur_ - 1)];
+  Draw(f, edit_.Text(), true);
+  size_t pos = std::min(edit_.Cursor(), f.picture.size());
+  kit_.writer().SetCursor(std::min(f.col + static_cast<int>(pos), screen::kCols), f.row);
 }
 
-bool Form::Store(Field& f, const std::string& text) {
+void Form::ShowRefusal(std::string_view message) {
+  // The help text goes while the message shows, so no piece of it is left
+  // beside a shorter message; it comes back after the key.
+  const Field& f = fields_[static_cast<size_t>(cur_ - 1)];
+  HideMessage();
+  refusalRow_ = MessageRow(f);
+  refusalCells_.clear();
+  for (int c = 1; c <= screen::kCols; ++c) refusalCells_.push_back(kit_.screen().At(c, refusalRow_));
+  kit_.writer().WriteAt(std::max(1, Kit::CentredColumn(message.size())), refusalRow_,
+                        Attr(colors_.helpFore, colors_.helpBack), message);
+}
+
+void Form::HideRefusal() {
+  for (int c = 1; c <= screen::kCols; ++c)
+    kit_.writer().SetCell(c, refusalRow_, refusalCells_[static_cast<size_t>(c - 1)]);
+  refusalRow_ = 0;
+  ShowMessage(fields_[static_cast<size_t>(cur_ - 1)]);
+}
+
+std::string Form::Check(const Field& f, const std::string& text) const {
+  if (f.kind == Kind::Text) return {};
+  long v = 0;
+  if (!ReadNumber(text, v)) return std::string(kInvalidNumber);
+  if (v < f.lowest || v > f.highest) return RangeMessage(f.lowest, f.highest);
+  return {};
+}
+
+void Form::Store(Field& f, const std::string& text) {
   if (f.kind == Kind::Text) {
     *f.text = text;
-    return true;
+    return;
   }
   long v = 0;
-  if (!ReadNumber(text, v)) {
-    Refuse(f, kInvalidNumber);
-    return false;
-  }
-  if (v < f.lowest || v > f.highest) {
-    Refuse(f, RangeMessage(f.lowest, f.highest));
-    return false;
-  }
+  ReadNumber(text, v);
   if (f.kind == Kind::Byte) *f.byte = static_cast<uint8_t>(v);
   else *f.integer = static_cast<int16_t>(v);
-  return true;
 }
 
 void Form::ShowMessage(const Field& f) {
@@ -184,87 +189,77 @@ void Form::HideMessage() {
   savedRow_ = 0;
 }
 
-FormEnd Form::Run(int first) {
+void Form::Enter(int number) {
+  cur_ = number;
+  const Field& f = fields_[static_cast<size_t>(cur_ - 1)];
+  edit_ = EditBuffer(ValueText(f), f.picture, (options_ & kFormReplaceOnType) != 0, edit_.Inserting());
+  ShowMessage(f);
+  DrawEditing();
+}
+
+void Form::Leave() {
+  const Field& f = fields_[static_cast<size_t>(cur_ - 1)];
+  HideMessage();
+  Draw(f, ValueText(f), false);
+}
+
+void Form::Start(int first) {
   CheckWhole(first);
   for (const Field& f : fields_) Draw(f, ValueText(f), false);
-  bool insert = false;
-  int cur = first;
+  ended_ = false;
+  refusalRow_ = 0;
+  edit_ = EditBuffer();  // a new run starts in overtype
+  Enter(first);
+}
+
+FormEvent Form::Handle(Key k) {
+  if (ended_ || cur_ == 0) return FormEvent::Unused;
+  if (refusalRow_ != 0) {
+    HideRefusal();
+    DrawEditing();
+    return FormEvent::Resumed;
+  }
+  Field& f = fields_[static_cast<size_t>(cur_ - 1)];
+  int dir = k.IsScan(screen::kScanUp)                ? kGoUp
+            : k.IsScan(screen::kScanDown)            ? kGoDown
+            : k.IsScan(screen::kScanShiftTab)        ? kGoBack
+            : (k.IsChar(kTab) || k.IsChar(kEnter))   ? kGoNext
+                                                     : -1;
+  if (dir >= 0 || k.IsScan(screen::kScanF10)) {
+    std::string why = Check(f, edit_.Text());
+    if (!why.empty()) {
+      ShowRefusal(why);
+      // The refused text stays for correcting; a character typed first
+      // replaces it, as on entering the field.
+      edit_.Restart();
+      return FormEvent::Refused;
+    }
+    Store(f, edit_.Text());
+    Leave();
+    if (dir < 0) {
+      ended_ = true;
+      return FormEvent::EndedF10;
+    }
+    Enter(f.next[dir]);
+    return FormEvent::Moved;
+  }
+  if (k.IsChar(kEsc)) {
+    Leave();
+    ended_ = true;
+    return FormEvent::EndedEsc;
+  }
+  bool taken = edit_.Take(k);
+  DrawEditing();
+  return taken ? FormEvent::Edited : FormEvent::Unused;
+}
+
+FormEnd Form::Run(int first) {
+  Start(first);
   for (;;) {
-    Field& f = fields_[static_cast<size_t>(cur - 1)];
-    const size_t width = f.picture.size();
-    std::string buf = ValueText(f);
-    size_t pos = 0;
-    bool fresh = true;  // no key has touched the field since it was entered
-    ShowMessage(f);
-    for (;;) {
-      Draw(f, buf, true);
-      kit_.writer().SetCursor(std::min(f.col + static_cast<int>(std::min(pos, width)), screen::kCols), f.row);
-      Key k = kit_.WaitKey();
-      int dir = k.IsScan(screen::kScanUp)                ? kGoUp
-                : k.IsScan(screen::kScanDown)            ? kGoDown
-                : k.IsScan(screen::kScanShiftTab)        ? kGoBack
-                : (k.IsChar(kTab) || k.IsChar(kEnter))   ? kGoNext
-                                                         : -1;
-      if (dir >= 0 || k.IsScan(screen::kScanF10)) {
-        if (!Store(f, buf)) {
-          // The refused text stays for correcting; a character typed first
-          // replaces it, as on entering the field.
-          pos = 0;
-          fresh = true;
-          continue;
-        }
-        HideMessage();
-        Draw(f, ValueText(f), false);
-        if (dir < 0) return FormEnd::F10;
-        cur = f.next[dir];
-        break;
-      }
-      if (k.IsChar(kEsc)) {
-        HideMessage();
-        Draw(f, ValueText(f), false);
-        return FormEnd::Esc;
-      }
-      bool wasFresh = fresh;
-      fresh = false;
-      if (k.Printable()) {
-        bool replace = wasFresh && (options_ & kFormReplaceOnType);
-        size_t at = replace ? 0 : pos;
-        if (at >= width || !Accepts(f, at, k.code)) {
-          fresh = wasFresh;  // a refused character changes nothing
-          continue;
-        }
-        if (replace) {
-          buf.clear();
-          pos = 0;
-        }
-        if (insert) {
-          if (buf.size() >= width) continue;
-          buf.insert(pos, 1, static_cast<char>(k.code));
-        } else if (pos < buf.size()) {
-          buf[pos] = static_cast<char>(k.code);
-        } else if (buf.size() < width) {
-          buf.push_back(static_cast<char>(k.code));
-        } else {
-          continue;
-        }
-        ++pos;
-      } else if (k.IsChar(kBackspace)) {
-        if (pos > 0) buf.erase(--pos, 1);
-      } else if (k.IsScan(screen::kScanDel)) {
-        if (pos < buf.size()) buf.erase(pos, 1);
-      } else if (k.IsScan(screen::kScanLeft)) {
-        if (pos > 0) --pos;
-      } else if (k.IsScan(screen::kScanRight)) {
-        if (pos < buf.size() && pos < width) ++pos;
-      } else if (k.IsScan(screen::kScanHome)) {
-        pos = 0;
-      } else if (k.IsScan(screen::kScanEnd)) {
-        pos = std::min(buf.size(), width);
-      } else if (k.IsScan(screen::kScanIns)) {
-        insert = !insert;
-      } else {
-        fresh = wasFresh;  // keys the form has no use for
-      }
+    switch (Handle(kit_.WaitKey())) {
+      case FormEvent::EndedF10: return FormEnd::F10;
+      case FormEvent::EndedEsc: return FormEnd::Esc;
+      default: break;
     }
   }
 }

@@ -6,11 +6,11 @@
 // leaves it; a refused value keeps the sysop in the field with the text as
 // typed and the cursor at its start. F10 checks and stores the field being edited and ends the form;
 // Esc ends it without storing that field. Fields never entered keep their
-// variables as they were.
+// variables as they were. The field's text is edited in an EditBuffer, whose
+// picture rules the form's fields follow.
 //
-// Pictures: one character per column of the field. '#' takes a digit or a
-// sign, any other picture character (the forms use '*') takes any
-// printable character.
+// The form takes one key at a time (Handle) and says what the key did; it
+// never waits. Run is the key wait around it.
 #pragma once
 
 #include <cstdint>
@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/kit/edit_buffer.h"
 #include "platform/kit/kit.h"
 
 namespace kit {
@@ -33,6 +34,17 @@ struct FormColors {
 constexpr int kFormReplaceOnType = 1;  // a character typed first in a field replaces its text
 
 enum class FormEnd { F10, Esc };
+
+// What one key did to a form.
+enum class FormEvent {
+  Edited,    // the field's text, its cursor or the insert mode changed
+  Unused,    // nothing changed: a key with no use here, a character the field refuses, any key after the end
+  Moved,     // the field's value was stored and its neighbour (maybe the same field) is being edited
+  Refused,   // the value was refused: the field keeps its text and the message shows until the next key
+  Resumed,   // the key that took the refusal message away (it does nothing else); editing goes on
+  EndedF10,  // the field's value was stored and the form ended
+  EndedEsc,  // the form ended without storing the field being edited
+};
 
 class Form {
  public:
@@ -51,10 +63,20 @@ class Form {
   // col 0 centres the text on the row.
   void AddMessage(int number, int col, int row, std::string_view text);
 
-  // Runs from the first field until F10 or Esc. A form that is not whole (a
+  // Draws every field and starts editing first. A form that is not whole (a
   // field without a kind, a neighbour that does not exist) ends the program
   // with the kit's message.
+  void Start(int first);
+  // Takes one key, leaves the screen as the sysop sees it while the next key
+  // is awaited, and says what the key did.
+  FormEvent Handle(Key k);
+  // Start, then the kit's key wait into Handle until F10 or Esc ends the form.
   FormEnd Run(int first);
+
+  // The field being edited (or last edited, once the form has ended).
+  int Current() const { return cur_; }
+  const EditBuffer& Edit() const { return edit_; }
+  bool Ended() const { return ended_; }
 
  private:
   enum class Kind { None, Text, Byte, Integer };
@@ -76,11 +98,19 @@ class Form {
   Field& At(int number, const char* what);
   void CheckWhole(int first);
   std::string ValueText(const Field& f) const;
-  bool Accepts(const Field& f, size_t pos, uint8_t ch) const;
   void Draw(const Field& f, std::string_view text, bool editing);
-  // Checks the edit text against the field; stores it when it passes.
-  bool Store(Field& f, const std::string& text);
-  void Refuse(const Field& f, std::string_view message);
+  // The field being edited, its edit text and the cursor.
+  void DrawEditing();
+  // Starts editing a field from its variable's value.
+  void Enter(int number);
+  // Leaves the field being edited showing its variable's value.
+  void Leave();
+  // Why the edit text cannot be stored in the field; empty when it can.
+  std::string Check(const Field& f, const std::string& text) const;
+  void Store(Field& f, const std::string& text);
+  // The refusal message over the help row, and taking it away again.
+  void ShowRefusal(std::string_view message);
+  void HideRefusal();
   void ShowMessage(const Field& f);
   void HideMessage();
   int MessageRow(const Field& f) const { return f.hasMessage ? f.msgRow : screen::kRows; }
@@ -89,6 +119,12 @@ class Form {
   FormColors colors_;
   int options_;
   std::vector<Field> fields_;
+  int cur_ = 0;
+  EditBuffer edit_;
+  bool ended_ = false;
+  // What the refusal message shown now covered (refusalRow_ 0: none shows).
+  int refusalRow_ = 0;
+  std::vector<screen::Cell> refusalCells_;
   // What the help message shown now covered.
   int savedRow_ = 0;
   std::vector<screen::Cell> savedCells_;

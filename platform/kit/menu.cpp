@@ -1,4 +1,4 @@
-// Reading, laying out and running the pull-down menu.
+// Reading and laying out the pull-down menu, and the menu taking keys.
 #include "platform/kit/menu.h"
 
 #include <algorithm>
@@ -86,193 +86,179 @@ MenuLayout LayOutMenu(const MenuTable& table) {
   return l;
 }
 
-namespace {
-
-// One run of the menu: the table, where it goes, and what is highlighted.
-class MenuRun {
- public:
-  MenuRun(Kit& kit, const MenuTable& t, const MenuLayout& l, const MenuColors& c)
-      : kit_(kit), t_(t), l_(l), c_(c) {}
-
-  int main = 0;  // 0-based here
-  int sub = 0;
-  bool open = false;
-
-  int Mains() const { return static_cast<int>(t_.mains.size()); }
-  int Subs() const { return static_cast<int>(t_.mains[main].subs.size()); }
-  const MenuEntry& Entry() const { return t_.mains[main]; }
-
-  void OpenBar() {
-    kit_.OpenWindow(1, 1, l_.barRight, 3, c_.text, c_.back, kMenuFrame);
-    DrawFrame(kit_.writer(), 1, 1, l_.barRight, 3, *FindFrame(kMenuFrame), Attr(c_.frame, c_.back));
-    DrawBar();
-  }
-
-  void DrawBar() {
-    for (int i = 0; i < Mains(); ++i) {
-      bool hi = i == main;
-      DrawItem(l_.titleCol[i], kBarRow, t_.mains[i].title, hi ? c_.highText : c_.text,
-               hi ? c_.mainHighBack : c_.back, 0);
-    }
-    if (!open) kit_.writer().SetCursor(l_.titleCol[main], kBarRow);
-  }
-
-  void OpenList() {
-    const MenuLayout::List& b = l_.lists[main];
-    kit_.OpenWindow(b.left, b.top, b.right, b.bottom, c_.text, c_.back, kMenuFrame);
-    DrawFrame(kit_.writer(), b.left, b.top, b.right, b.bottom, *FindFrame(kMenuFrame),
-              Attr(c_.frame, c_.back));
-    open = true;
-    DrawList();
-  }
-
-  void CloseList() {
-    kit_.CloseWindow();
-    open = false;
-  }
-
-  void DrawList() {
-    const MenuLayout::List& b = l_.lists[main];
-    for (int i = 0; i < Subs(); ++i) {
-      bool hi = i == sub;
-      DrawItem(b.left + 2, b.top + 1 + i, Entry().subs[i], hi ? c_.highText : c_.text,
-               hi ? c_.subHighBack : c_.back, 1);
-      // the padding left of the text shares the item's background
-      kit_.writer().WriteAt(b.left + 1, b.top + 1 + i, Attr(c_.text, hi ? c_.subHighBack : c_.back), " ");
-    }
-    kit_.writer().SetCursor(b.left + 2, b.top + 1 + sub);
-  }
-
-  // Moves along the bar, taking an open list along.
-  void MoveMain(int to) {
-    bool wasOpen = open;
-    if (open) CloseList();
-    main = (to % Mains() + Mains()) % Mains();
-    sub = 0;
-    DrawBar();
-    if (wasOpen) OpenList();
-  }
-
-  // Sub-picks whose key letter is key.
-  std::vector<int> Matches(uint8_t key) const {
-    std::vector<int> m;
-    for (int i = 0; i < Subs(); ++i)
-      if (LetterIs(Entry().subs[i], key)) m.push_back(i);
-    return m;
-  }
-
-  int MainWithLetter(uint8_t key) const {
-    for (int k = 1; k <= Mains(); ++k) {
-      int i = (main + k) % Mains();
-      if (LetterIs(t_.mains[i].title, key)) return i;
-    }
-    return -1;
-  }
-
-  // Takes the menu off the screen (restore) or leaves it drawn (drop).
-  void Finish(bool leaveDrawn) {
-    int windows = open ? 2 : 1;
-    for (int i = 0; i < windows; ++i) leaveDrawn ? kit_.DropWindow() : kit_.CloseWindow();
-    open = false;
-  }
-
- private:
-  // An item's text in fore on back, padded right by pad spaces, its key letter in the letter colour.
-  void DrawItem(int col, int row, const MenuItem& it, uint8_t fore, uint8_t back, int pad) {
-    screen::ScreenWriter& w = kit_.writer();
-    w.WriteAt(col, row, Attr(fore, back), it.text + std::string(pad, ' '));
-    if (it.letter >= 0)
-      w.WriteAt(col + it.letter, row, Attr(c_.letter, back), std::string_view(&it.text[it.letter], 1));
-    // a shorter item's remaining span in a list
-    if (pad > 0) {
-      const MenuLayout::List& b = l_.lists[main];
-      int end = col + static_cast<int>(it.text.size()) + pad;
-      if (end < b.right) w.ClearRect(end, row, b.right - 1, row, Attr(fore, back));
-    }
-  }
-
-  Kit& kit_;
-  const MenuTable& t_;
-  const MenuLayout& l_;
-  const MenuColors& c_;
-};
-
-}  // namespace
-
-MenuPick PullDownMenu::Run(Kit& kit, const std::vector<std::string>& texts, MenuPick start) {
-  MenuTable table = ReadMenuTable(texts);
-  if (!table.error.empty()) kit.Fail(table.error);
-  MenuLayout layout = LayOutMenu(table);
-  if (!layout.error.empty()) kit.Fail(layout.error);
-
-  MenuRun m(kit, table, layout, colors);
+MenuRun::MenuRun(Kit& kit, const PullDownMenu& menu, const std::vector<std::string>& texts, MenuPick start)
+    : kit_(kit), c_(menu.colors), switches_(menu.switches), t_(ReadMenuTable(texts)) {
+  if (!t_.error.empty()) kit_.Fail(t_.error);
+  l_ = LayOutMenu(t_);
+  if (!l_.error.empty()) kit_.Fail(l_.error);
   bool startOpen = false;
-  if (start.main >= 1 && start.main <= m.Mains()) {
-    m.main = start.main - 1;
+  if (start.main >= 1 && start.main <= Mains()) {
+    main_ = start.main - 1;
     if (start.sub != 0) {
       startOpen = true;
-      m.sub = (start.sub >= 1 && start.sub <= m.Subs()) ? start.sub - 1 : 0;
+      sub_ = (start.sub >= 1 && start.sub <= Subs()) ? start.sub - 1 : 0;
     }
   }
-  m.OpenBar();
-  if (startOpen) m.OpenList();
+  OpenBar();
+  if (startOpen) OpenList();
+}
 
-  auto leave = [&]() {
-    m.Finish(false);
-    return MenuPick{0, 0};
-  };
-  auto pick = [&]() {
-    MenuPick p{m.main + 1, m.sub + 1};
-    m.Finish(switches.stayOnPick);
-    return p;
-  };
+void MenuRun::OpenBar() {
+  kit_.OpenWindow(1, 1, l_.barRight, 3, c_.text, c_.back, kMenuFrame);
+  DrawFrame(kit_.writer(), 1, 1, l_.barRight, 3, *FindFrame(kMenuFrame), Attr(c_.frame, c_.back));
+  DrawBar();
+}
 
-  for (;;) {
-    Key k = kit.WaitKey();
-    if (!m.open) {
-      if (k.IsScan(screen::kScanLeft)) m.MoveMain(m.main - 1);
-      else if (k.IsScan(screen::kScanRight)) m.MoveMain(m.main + 1);
-      else if (k.IsScan(screen::kScanHome)) m.MoveMain(0);
-      else if (k.IsScan(screen::kScanEnd)) m.MoveMain(m.Mains() - 1);
-      else if (k.IsChar(kEnter) || k.IsScan(screen::kScanDown)) m.OpenList();
-      else if (k.IsChar(kEsc)) {
-        if (switches.escAtBarLeaves) return leave();
-      } else if (k.Printable()) {
-        int i = m.MainWithLetter(k.code);
-        if (i >= 0) {
-          m.MoveMain(i);
-          m.OpenList();
-        }
-      }
-      continue;
-    }
-    auto select = [&](int i) {
-      m.sub = (i % m.Subs() + m.Subs()) % m.Subs();
-      m.DrawList();
-    };
-    if (k.IsScan(screen::kScanUp)) select(m.sub - 1);
-    else if (k.IsScan(screen::kScanDown)) select(m.sub + 1);
-    else if (k.IsScan(screen::kScanHome)) select(0);
-    else if (k.IsScan(screen::kScanEnd)) select(m.Subs() - 1);
-    else if (k.IsScan(screen::kScanLeft)) m.MoveMain(m.main - 1);
-    else if (k.IsScan(screen::kScanRight)) m.MoveMain(m.main + 1);
-    else if (k.IsChar(kEnter)) return pick();
-    else if (k.IsChar(kEsc)) {
-      if (!switches.escClosesListOnly && switches.escAtBarLeaves) return leave();
-      m.CloseList();
-      m.DrawBar();
-    } else if (k.Printable()) {
-      std::vector<int> hits = m.Matches(k.code);
-      if (hits.size() == 1) {
-        select(hits[0]);
-        return pick();
-      }
-      if (!hits.empty()) {
-        auto next = std::upper_bound(hits.begin(), hits.end(), m.sub);
-        select(next == hits.end() ? hits[0] : *next);
-      }
-    }
+void MenuRun::DrawBar() {
+  for (int i = 0; i < Mains(); ++i) {
+    bool hi = i == main_;
+    DrawItem(l_.titleCol[i], kBarRow, t_.mains[i].title, hi ? c_.highText : c_.text,
+             hi ? c_.mainHighBack : c_.back, 0);
   }
+  if (!open_) kit_.writer().SetCursor(l_.titleCol[main_], kBarRow);
+}
+
+void MenuRun::OpenList() {
+  const MenuLayout::List& b = l_.lists[main_];
+  kit_.OpenWindow(b.left, b.top, b.right, b.bottom, c_.text, c_.back, kMenuFrame);
+  DrawFrame(kit_.writer(), b.left, b.top, b.right, b.bottom, *FindFrame(kMenuFrame), Attr(c_.frame, c_.back));
+  open_ = true;
+  DrawList();
+}
+
+void MenuRun::CloseList() {
+  kit_.CloseWindow();
+  open_ = false;
+}
+
+void MenuRun::DrawList() {
+  const MenuLayout::List& b = l_.lists[main_];
+  for (int i = 0; i < Subs(); ++i) {
+    bool hi = i == sub_;
+    DrawItem(b.left + 2, b.top + 1 + i, Entry().subs[i], hi ? c_.highText : c_.text,
+             hi ? c_.subHighBack : c_.back, 1);
+    // the padding left of the text shares the item's background
+    kit_.writer().WriteAt(b.left + 1, b.top + 1 + i, Attr(c_.text, hi ? c_.subHighBack : c_.back), " ");
+  }
+  kit_.writer().SetCursor(b.left + 2, b.top + 1 + sub_);
+}
+
+// Moves along the bar, taking an open list along.
+void MenuRun::MoveMain(int to) {
+  bool wasOpen = open_;
+  if (open_) CloseList();
+  main_ = (to % Mains() + Mains()) % Mains();
+  sub_ = 0;
+  DrawBar();
+  if (wasOpen) OpenList();
+}
+
+// Moves in the open list, round from either end.
+void MenuRun::Select(int sub) {
+  sub_ = (sub % Subs() + Subs()) % Subs();
+  DrawList();
+}
+
+// Sub-picks whose key letter is key.
+std::vector<int> MenuRun::Matches(uint8_t key) const {
+  std::vector<int> m;
+  for (int i = 0; i < Subs(); ++i)
+    if (LetterIs(Entry().subs[i], key)) m.push_back(i);
+  return m;
+}
+
+// The next main pick after the highlighted one whose key letter is key, or -1.
+int MenuRun::MainWithLetter(uint8_t key) const {
+  for (int k = 1; k <= Mains(); ++k) {
+    int i = (main_ + k) % Mains();
+    if (LetterIs(t_.mains[i].title, key)) return i;
+  }
+  return -1;
+}
+
+// Takes the menu off the screen (restore) or leaves it drawn (drop).
+MenuEvent MenuRun::Finish(MenuPick answer, bool leaveDrawn) {
+  int windows = open_ ? 2 : 1;
+  for (int i = 0; i < windows; ++i) leaveDrawn ? kit_.DropWindow() : kit_.CloseWindow();
+  open_ = false;
+  finished_ = true;
+  pick_ = answer;
+  return answer.main == 0 ? MenuEvent::Left : MenuEvent::Picked;
+}
+
+// An item's text in fore on back, padded right by pad spaces, its key letter in the letter colour.
+void MenuRun::DrawItem(int col, int row, const MenuItem& it, uint8_t fore, uint8_t back, int pad) {
+  screen::ScreenWriter& w = kit_.writer();
+  w.WriteAt(col, row, Attr(fore, back), it.text + std::string(pad, ' '));
+  if (it.letter >= 0)
+    w.WriteAt(col + it.letter, row, Attr(c_.letter, back), std::string_view(&it.text[it.letter], 1));
+  // a shorter item's remaining span in a list
+  if (pad > 0) {
+    const MenuLayout::List& b = l_.lists[main_];
+    int end = col + static_cast<int>(it.text.size()) + pad;
+    if (end < b.right) w.ClearRect(end, row, b.right - 1, row, Attr(fore, back));
+  }
+}
+
+MenuEvent MenuRun::Handle(Key k) {
+  if (finished_) return MenuEvent::Unused;
+  return open_ ? InList(k) : OnBar(k);
+}
+
+MenuEvent MenuRun::OnBar(Key k) {
+  if (k.IsScan(screen::kScanLeft)) MoveMain(main_ - 1);
+  else if (k.IsScan(screen::kScanRight)) MoveMain(main_ + 1);
+  else if (k.IsScan(screen::kScanHome)) MoveMain(0);
+  else if (k.IsScan(screen::kScanEnd)) MoveMain(Mains() - 1);
+  else if (k.IsChar(kEnter) || k.IsScan(screen::kScanDown)) {
+    OpenList();
+    return MenuEvent::Opened;
+  } else if (k.IsChar(kEsc)) {
+    return switches_.escAtBarLeaves ? Finish({0, 0}, false) : MenuEvent::Unused;
+  } else if (k.Printable()) {
+    int i = MainWithLetter(k.code);
+    if (i < 0) return MenuEvent::Unused;
+    MoveMain(i);
+    OpenList();
+    return MenuEvent::Opened;
+  } else {
+    return MenuEvent::Unused;
+  }
+  return MenuEvent::Moved;
+}
+
+MenuEvent MenuRun::InList(Key k) {
+  if (k.IsScan(screen::kScanUp)) Select(sub_ - 1);
+  else if (k.IsScan(screen::kScanDown)) Select(sub_ + 1);
+  else if (k.IsScan(screen::kScanHome)) Select(0);
+  else if (k.IsScan(screen::kScanEnd)) Select(Subs() - 1);
+  else if (k.IsScan(screen::kScanLeft)) MoveMain(main_ - 1);
+  else if (k.IsScan(screen::kScanRight)) MoveMain(main_ + 1);
+  else if (k.IsChar(kEnter)) return Finish({main_ + 1, sub_ + 1}, switches_.stayOnPick);
+  else if (k.IsChar(kEsc)) {
+    if (!switches_.escClosesListOnly && switches_.escAtBarLeaves) return Finish({0, 0}, false);
+    CloseList();
+    DrawBar();
+    return MenuEvent::Closed;
+  } else if (k.Printable()) {
+    std::vector<int> hits = Matches(k.code);
+    if (hits.empty()) return MenuEvent::Unused;
+    if (hits.size() == 1) {
+      Select(hits[0]);
+      return Finish({main_ + 1, sub_ + 1}, switches_.stayOnPick);
+    }
+    auto next = std::upper_bound(hits.begin(), hits.end(), sub_);
+    Select(next == hits.end() ? hits[0] : *next);
+  } else {
+    return MenuEvent::Unused;
+  }
+  return MenuEvent::Moved;
+}
+
+MenuPick PullDownMenu::Run(Kit& kit, const std::vector<std::string>& texts, MenuPick start) {
+  MenuRun menu(kit, *this, texts, start);
+  while (!menu.Finished()) menu.Handle(kit.WaitKey());
+  return menu.Pick();
 }
 
 }  // namespace kit

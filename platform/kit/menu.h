@@ -9,6 +9,10 @@
 // at column 3 and each next one two columns after the last; a sub-pick list
 // is a single-line framed box whose left edge is one column left of its main
 // pick's title, from row 4 down, with one space either side of each text.
+//
+// A MenuRun is the menu on the screen: it takes one key at a time and says
+// what the key did; it never waits. PullDownMenu::Run is the key wait
+// around it.
 #pragma once
 
 #include <cstdint>
@@ -83,15 +87,77 @@ class PullDownMenu {
   MenuColors colors;
   MenuSwitches switches;
 
-  // Runs the menu on the definition table from start. main 0 (or one
-  // outside the table) starts on the first main pick with no list open; sub
-  // 0 opens no list; a sub beyond the list opens it on its first pick.
-  // Keys: Left/Right move along the bar (and carry an open list with them),
-  // Enter or Down opens a list, Up/Down/Home/End move in it, Enter picks, a
-  // key letter picks at once unless two picks share it (then it moves to the
-  // next of them), Esc as the switches say. A table the kit cannot accept
-  // ends the program with the kit's message.
+  // Runs the menu on the definition table from start (see MenuRun) with
+  // the kit's key wait, until a pick or Esc finishes it.
   MenuPick Run(Kit& kit, const std::vector<std::string>& texts, MenuPick start);
+};
+
+// What one key did to the menu.
+enum class MenuEvent {
+  Unused,  // a key with no use where the menu is, or any key after it finished
+  Moved,   // the highlight moved (along the bar, taking an open list along, or in the list)
+  Opened,  // a list opened
+  Closed,  // the open list closed; the bar has the keys
+  Picked,  // a sub-pick was taken and the menu finished: Pick() says which
+  Left,    // the menu was left with Esc and finished: Pick() is {0, 0}
+};
+
+class MenuRun {
+ public:
+  // Reads the table, lays it out and draws the menu in the menu's colours,
+  // from start: main 0 (or one outside the table) starts on the first main
+  // pick with no list open; sub 0 opens no list; a sub beyond the list
+  // opens it on its first pick. A table the kit cannot accept ends the
+  // program with the kit's message.
+  MenuRun(Kit& kit, const PullDownMenu& menu, const std::vector<std::string>& texts, MenuPick start);
+  MenuRun(const MenuRun&) = delete;
+  MenuRun& operator=(const MenuRun&) = delete;
+
+  // Takes one key, leaves the screen as the sysop sees it while the next key
+  // is awaited, and says what it did. Keys: Left/Right (and Home/End on
+  // the bar) move along the bar and take an open list with them, Enter or
+  // Down opens a list, Up/Down/Home/End move in it, Enter picks, a key
+  // letter picks at once unless two picks share it (then it moves to the
+  // next of them), Esc as the switches say. A finished menu is off the
+  // screen, or left drawn after a pick when the switches say so.
+  MenuEvent Handle(Key k);
+
+  // The highlighted pick, counted from 1, sub 0 while no list is open (the
+  // start that would bring the menu back as it is).
+  MenuPick Highlight() const { return {main_ + 1, open_ ? sub_ + 1 : 0}; }
+  bool Finished() const { return finished_; }
+  // The answer once finished: the pick, or {0, 0} for a menu left.
+  MenuPick Pick() const { return pick_; }
+
+ private:
+  int Mains() const { return static_cast<int>(t_.mains.size()); }
+  int Subs() const { return static_cast<int>(t_.mains[main_].subs.size()); }
+  const MenuEntry& Entry() const { return t_.mains[main_]; }
+
+  MenuEvent OnBar(Key k);
+  MenuEvent InList(Key k);
+  void OpenBar();
+  void DrawBar();
+  void OpenList();
+  void CloseList();
+  void DrawList();
+  void MoveMain(int to);
+  void Select(int sub);
+  std::vector<int> Matches(uint8_t key) const;
+  int MainWithLetter(uint8_t key) const;
+  MenuEvent Finish(MenuPick answer, bool leaveDrawn);
+  void DrawItem(int col, int row, const MenuItem& it, uint8_t fore, uint8_t back, int pad);
+
+  Kit& kit_;
+  const MenuColors c_;
+  const MenuSwitches switches_;
+  MenuTable t_;
+  MenuLayout l_;
+  int main_ = 0;  // 0-based here
+  int sub_ = 0;
+  bool open_ = false;
+  bool finished_ = false;
+  MenuPick pick_;
 };
 
 }  // namespace kit
