@@ -202,6 +202,126 @@ TEST_F(FormTest, FieldsNeverEnteredKeepTheirValuesAndLongValuesAreCheckedWhole) 
   EXPECT_EQ(c, 42);
 }
 
+// Keys fed straight to the form: what each key did, the field it left the
+// form in, and the values stored at the end. Four fields, whose neighbours
+// (up, down, shift-tab, tab) make each key go its own way from field 1.
+class FormKeysTest : public KitTest {
+ protected:
+  int16_t lines = 20;
+  std::string name = "ab", tag = "zz";
+  uint8_t colour = 3;
+  kit::Form form{kit, 4, kColors, kit::kFormReplaceOnType};
+  FormKeysTest() {
+    form.AddField(1, 4, 3, 4, 2, 10, 5);
+    form.AddField(2, 1, 3, 1, 3, 10, 6);
+    form.AddField(3, 2, 4, 2, 4, 10, 7);
+    form.AddField(4, 3, 1, 3, 1, 10, 8);
+    form.IntegerField(1, lines, "##", 1, 24);
+    form.TextField(2, name, "***");
+    form.ByteField(3, colour, "#", 0, 7);
+    form.TextField(4, tag, "**");
+    form.AddMessage(1, 0, 23, " Lines (1-24) ");
+  }
+};
+
+TEST_F(FormKeysTest, EachKeySaysWhatItDid) {
+  using E = kit::FormEvent;
+  using namespace screen;
+  struct Step { kit::Key key; E event; int field; };
+  struct Row {
+    const char* what;
+    std::vector<Step> steps;
+    int16_t lines;
+    std::string name;
+    uint8_t colour;
+  };
+  const kit::Key tab = Char(kit::kTab), enter = Char(kit::kEnter), esc = Char(kit::kEsc), f10 = Scan(kScanF10);
+  const Row rows[] = {
+      {"Tab, Enter, Down, Up and Shift-Tab go to their neighbours",
+       {{tab, E::Moved, 2}, {enter, E::Moved, 3}, {Scan(kScanDown), E::Moved, 4}, {Scan(kScanDown), E::Moved, 1},
+        {Scan(kScanDown), E::Moved, 3}, {Scan(kScanUp), E::Moved, 2}, {Scan(kScanShiftTab), E::Moved, 1},
+        {Scan(kScanUp), E::Moved, 4}, {f10, E::EndedF10, 4}},
+       20, "ab", 3},
+      {"a value is stored on leaving its field",
+       {{Char('7'), E::Edited, 1}, {tab, E::Moved, 2}, {Char('x'), E::Edited, 2}, {enter, E::Moved, 3},
+        {esc, E::EndedEsc, 3}},
+       7, "x", 3},
+      {"a refused value keeps the field until it is corrected",
+       {{Char('3'), E::Edited, 1}, {Char('0'), E::Edited, 1}, {tab, E::Refused, 1}, {Char('x'), E::Resumed, 1},
+        {Scan(kScanDown), E::Refused, 1}, {enter, E::Resumed, 1}, {Char('5'), E::Edited, 1}, {tab, E::Moved, 2},
+        {f10, E::EndedF10, 2}},
+       5, "ab", 3},
+      {"F10 stores the field being edited", {{tab, E::Moved, 2}, {Char('q'), E::Edited, 2}, {f10, E::EndedF10, 2}},
+       20, "q", 3},
+      {"Esc does not", {{tab, E::Moved, 2}, {Char('q'), E::Edited, 2}, {esc, E::EndedEsc, 2}}, 20, "ab", 3},
+      {"F10 on a refused value does not end the form, nor does the key after it",
+       {{Char('9'), E::Edited, 1}, {Char('9'), E::Edited, 1}, {f10, E::Refused, 1}, {f10, E::Resumed, 1},
+        {esc, E::EndedEsc, 1}},
+       20, "ab", 3},
+      {"keys with no use and characters the field refuses",
+       {{Scan(kScanF1), E::Unused, 1}, {Char('a'), E::Unused, 1}, {Scan(kScanDown), E::Moved, 3},
+        {Char('9'), E::Edited, 3}, {Char('1'), E::Unused, 3}, {tab, E::Refused, 3}, {Char('k'), E::Resumed, 3},
+        {Char('6'), E::Edited, 3}, {esc, E::EndedEsc, 3}, {Char('x'), E::Unused, 3}, {f10, E::Unused, 3}},
+       20, "ab", 3},
+      {"an emptied text is stored empty",
+       {{tab, E::Moved, 2}, {Scan(kScanEnd), E::Edited, 2}, {Char(kit::kBackspace), E::Edited, 2},
+        {Char(kit::kBackspace), E::Edited, 2}, {tab, E::Moved, 3}, {f10, E::EndedF10, 3}},
+       20, "", 3},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    lines = 20, name = "ab", colour = 3;
+    form.Start(1);
+    for (size_t i = 0; i < r.steps.size(); ++i) {
+      const Step& st = r.steps[i];
+      EXPECT_EQ(form.Handle(st.key), st.event) << "key " << i;
+      EXPECT_EQ(form.Current(), st.field) << "key " << i;
+    }
+    EXPECT_TRUE(form.Ended());
+    EXPECT_EQ(lines, r.lines);
+    EXPECT_EQ(name, r.name);
+    EXPECT_EQ(colour, r.colour);
+    EXPECT_EQ(tag, "zz");
+  }
+}
+
+TEST_F(FormKeysTest, TheScreenBetweenKeys) {
+  FillPattern();
+  auto before = Snapshot();
+  auto cursor = [&] { return std::pair{s().CursorCol(), s().CursorRow()}; };
+  form.Start(1);
+  EXPECT_EQ(TextAt(s(), 10, 5, 2), "20");
+  EXPECT_EQ(AttrAt(s(), 10, 5), kEdit);
+  for (int row = 6; row <= 8; ++row) EXPECT_EQ(AttrAt(s(), 10, row), kOther) << row;
+  EXPECT_TRUE(Shows(s(), " Lines (1-24) "));
+  EXPECT_EQ(cursor(), std::pair(10, 5));
+
+  form.Handle(Char('3'));
+  form.Handle(Char('0'));
+  EXPECT_EQ(TextAt(s(), 10, 5, 2), "30");
+  EXPECT_EQ(cursor(), std::pair(12, 5));
+
+  ASSERT_EQ(form.Handle(Char(kit::kTab)), kit::FormEvent::Refused);
+  EXPECT_EQ(RowText(s(), 23).find(" Lines"), std::string::npos);  // the help gives way to the message
+  EXPECT_TRUE(Shows(s(), kit::Form::RangeMessage(1, 24)));
+  EXPECT_EQ(TextAt(s(), 10, 5, 2), "30");  // the value as typed
+
+  ASSERT_EQ(form.Handle(Char(' ')), kit::FormEvent::Resumed);
+  EXPECT_FALSE(Shows(s(), kit::Form::RangeMessage(1, 24)));
+  EXPECT_TRUE(Shows(s(), " Lines (1-24) "));
+  EXPECT_EQ(TextAt(s(), 10, 5, 2), "30");
+  EXPECT_EQ(cursor(), std::pair(10, 5));  // back at the start for correcting
+
+  form.Handle(Char('4'));
+  ASSERT_EQ(form.Handle(Char(kit::kTab)), kit::FormEvent::Moved);
+  EXPECT_EQ(TextAt(s(), 10, 5, 2), "4 ");
+  EXPECT_EQ(AttrAt(s(), 10, 5), kOther);
+  EXPECT_EQ(AttrAt(s(), 10, 6), kEdit);
+  EXPECT_EQ(cursor(), std::pair(10, 6));
+  for (int c = 1; c <= 80; ++c) EXPECT_EQ(s().At(c, 23), before[22 * 80 + c - 1]) << c;  // the help gone
+  EXPECT_EQ(lines, 4);
+}
+
 TEST_F(FormTest, FormsTheKitCannotAcceptEndTheProgram) {
   struct Row { const char* what; std::function<void(kit::Form&)> build; int first; };
   std::string v;

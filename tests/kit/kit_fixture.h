@@ -36,6 +36,10 @@ class KitTest : public ::testing::Test {
   }
 };
 
+// Keys as the widgets take them.
+inline kit::Key Char(char c) { return kit::Key{static_cast<uint8_t>(c), 0}; }
+inline kit::Key Scan(uint8_t scan) { return kit::Key{0, scan}; }
+
 // The exit code a kit end gives, or -1 when fn ends normally.
 inline int EndCode(const std::function<void()>& fn) {
   try {

@@ -156,6 +156,97 @@ TEST_F(MenuTest, DrawsBarAndListInTheSevenColours) {
   EXPECT_EQ(menu.Run(kit, kTable, {3, 2}), (kit::MenuPick{3, 2}));
 }
 
+// Keys fed straight to the menu: what each key did and what is highlighted
+// after it (sub 0: no list open). Between keys the menu shows what it
+// says: the bar alone, or the bar and the highlighted main pick's list, with
+// the cursor on the highlight.
+TEST_F(MenuTest, EachKeySaysWhatItDid) {
+  using E = kit::MenuEvent;
+  using screen::kScanHome, screen::kScanEnd, screen::kScanF1;
+  struct Step { kit::Key key; E event; kit::MenuPick highlight; };
+  struct Row {
+    const char* what;
+    kit::MenuSwitches switches;
+    kit::MenuPick start;
+    std::vector<Step> steps;
+    kit::MenuPick pick;
+  };
+  const kit::MenuSwitches editor{true, true, true}, off{false, false, false};
+  const kit::Key enter = Char(kit::kEnter), esc = Char(kit::kEsc);
+  const Row rows[] = {
+      {"arrows along the bar, round its ends, and in a list",
+       editor, {0, 0},
+       {{Scan(kScanRight), E::Moved, {2, 0}}, {Scan(kScanRight), E::Moved, {3, 0}}, {Scan(kScanLeft), E::Moved, {2, 0}},
+        {Scan(kScanEnd), E::Moved, {4, 0}}, {Scan(kScanHome), E::Moved, {1, 0}}, {Scan(kScanLeft), E::Moved, {4, 0}},
+        {Scan(kScanDown), E::Opened, {4, 1}}, {Scan(kScanUp), E::Moved, {4, 1}}, {Scan(kScanRight), E::Moved, {1, 1}},
+        {Scan(kScanRight), E::Moved, {2, 1}}, {Scan(kScanDown), E::Moved, {2, 2}}, {Scan(kScanDown), E::Moved, {2, 1}},
+        {Scan(kScanEnd), E::Moved, {2, 2}}, {Scan(kScanHome), E::Moved, {2, 1}}, {Scan(kScanDown), E::Moved, {2, 2}},
+        {Scan(kScanRight), E::Moved, {3, 1}}, {Scan(kScanLeft), E::Moved, {2, 1}},  // a list taken along opens on its first
+        {Scan(kScanDown), E::Moved, {2, 2}}, {enter, E::Picked, {2, 0}}},
+       {2, 2}},
+      {"Enter opens and picks", editor, {0, 0}, {{enter, E::Opened, {1, 1}}, {enter, E::Picked, {1, 0}}}, {1, 1}},
+      {"a main letter opens its list, a sub letter picks", editor, {0, 0},
+       {{Char('p'), E::Opened, {3, 1}}, {Char('F'), E::Picked, {3, 0}}}, {3, 2}},
+      {"the highlighted main pick's own letter opens it", editor, {0, 0},
+       {{Char('i'), E::Opened, {1, 1}}, {enter, E::Picked, {1, 0}}}, {1, 1}},
+      {"a shared letter moves round the picks with it", editor, {0, 0},
+       {{Char('c'), E::Opened, {2, 1}}, {Char('p'), E::Moved, {2, 2}}, {Char('p'), E::Moved, {2, 1}},
+        {enter, E::Picked, {2, 0}}},
+       {2, 1}},
+      {"keys with no use, on the bar and in a list", editor, {0, 0},
+       {{Char('z'), E::Unused, {1, 0}}, {Scan(kScanUp), E::Unused, {1, 0}}, {Scan(kScanF1), E::Unused, {1, 0}},
+        {Char(kit::kTab), E::Unused, {1, 0}}, {enter, E::Opened, {1, 1}}, {Char('z'), E::Unused, {1, 1}},
+        {Scan(kScanF1), E::Unused, {1, 1}}, {esc, E::Closed, {1, 0}}, {esc, E::Left, {1, 0}},
+        {enter, E::Unused, {1, 0}}},  // the menu has finished
+       {0, 0}},
+      {"the start opens a list, and a list closed opens again on the same pick", editor, {3, 2},
+       {{esc, E::Closed, {3, 0}}, {enter, E::Opened, {3, 2}}, {esc, E::Closed, {3, 0}}, {esc, E::Left, {3, 0}}},
+       {0, 0}},
+      {"switches off: Esc on the bar does nothing, in a list it closes it", off, {0, 0},
+       {{esc, E::Unused, {1, 0}}, {enter, E::Opened, {1, 1}}, {esc, E::Closed, {1, 0}}, {esc, E::Unused, {1, 0}},
+        {Scan(kScanDown), E::Opened, {1, 1}}, {enter, E::Picked, {1, 0}}},
+       {1, 1}},
+      {"Esc in a list leaves when it acts as on the bar", {true, false, false}, {2, 1}, {{esc, E::Left, {2, 0}}}, {0, 0}},
+  };
+  const kit::MenuTable table = kit::ReadMenuTable(kTable);
+  const kit::MenuLayout layout = kit::LayOutMenu(table);
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    menu.switches = r.switches;
+    FillPattern();
+    auto before = Snapshot();
+    kit::MenuRun run(kit, menu, kTable, r.start);
+    for (size_t i = 0; i < r.steps.size(); ++i) {
+      const Step& st = r.steps[i];
+      SCOPED_TRACE("key " + std::to_string(i));
+      EXPECT_EQ(run.Handle(st.key), st.event);
+      EXPECT_EQ(run.Highlight(), st.highlight);
+      if (run.Finished()) continue;
+      const kit::MenuEntry& e = table.mains[static_cast<size_t>(st.highlight.main - 1)];
+      EXPECT_EQ(TextAt(s(), layout.titleCol[st.highlight.main - 1], 2, e.title.text.size()), e.title.text);
+      EXPECT_EQ(AttrAt(s(), layout.titleCol[st.highlight.main - 1] + 1, 2), kit::Attr(menu.colors.highText, menu.colors.mainHighBack));
+      if (st.highlight.sub == 0) {
+        EXPECT_EQ(kit.WindowCount(), 1u);
+        EXPECT_EQ(s().CursorRow(), 2);
+        EXPECT_EQ(s().CursorCol(), layout.titleCol[st.highlight.main - 1]);
+      } else {
+        const kit::MenuLayout::List& list = layout.lists[static_cast<size_t>(st.highlight.main - 1)];
+        EXPECT_EQ(kit.WindowCount(), 2u);
+        for (size_t j = 0; j < e.subs.size(); ++j)
+          EXPECT_EQ(TextAt(s(), list.left + 2, list.top + 1 + static_cast<int>(j), e.subs[j].text.size()), e.subs[j].text);
+        EXPECT_EQ(s().CursorRow(), list.top + st.highlight.sub);
+        EXPECT_EQ(s().CursorCol(), list.left + 2);
+      }
+    }
+    EXPECT_TRUE(run.Finished());
+    EXPECT_EQ(run.Pick(), r.pick);
+    EXPECT_EQ(kit.WindowCount(), 0u);
+    if (r.pick.main == 0 || !r.switches.stayOnPick) {
+      EXPECT_EQ(Snapshot(), before);  // the screen under the menu is back
+    }
+  }
+}
+
 TEST_F(MenuTest, TableItCannotAcceptEndsTheProgram) {
   EXPECT_EQ(EndCode([&] { menu.Run(kit, {"\\A", "b"}, {0, 0}); }), kit::kKitErrorExit);
   EXPECT_NE(RowText(s(), 25).find("Menu table has no end"), std::string::npos);
