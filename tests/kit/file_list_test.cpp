@@ -91,5 +91,51 @@ TEST_F(FileListTest, ListsEighteenRowsAndScrollsToTheRest) {
   EXPECT_EQ(kit::FileList(kit, ".\\Pirax*.cfg", kColors), ".\\Pirax05.CFG");
 }
 
+// Keys fed straight to the list: what each did and where the bar is after it.
+TEST_F(FileListTest, EachKeySaysWhatItDid) {
+  using E = kit::FileListEvent;
+  using namespace screen;
+  for (int i = 0; i < 25; ++i) Touch("Pirax" + std::string(i < 10 ? "0" : "") + std::to_string(i) + ".CFG", 220);
+  struct Step { kit::Key key; E event; int selected; };
+  struct Row { const char* what; std::vector<Step> steps; std::string answer; };
+  const Row rows[] = {
+      {"moves stop at the ends",
+       {{Scan(kScanUp), E::Moved, 0}, {Scan(kScanDown), E::Moved, 1}, {Scan(kScanPgDn), E::Moved, 19},
+        {Scan(kScanPgDn), E::Moved, 24}, {Scan(kScanDown), E::Moved, 24}, {Scan(kScanPgUp), E::Moved, 6},
+        {Scan(kScanPgUp), E::Moved, 0}, {Scan(kScanEnd), E::Moved, 24}, {Scan(kScanHome), E::Moved, 0},
+        {Scan(kScanDown), E::Moved, 1}, {Char(kit::kEnter), E::Taken, 1}},
+       ".\\Pirax01.CFG"},
+      {"keys with no use, then Esc",
+       {{Char('x'), E::Unused, 0}, {Scan(kScanF1), E::Unused, 0}, {Scan(kScanLeft), E::Unused, 0},
+        {Char(kit::kEsc), E::Left, 0}, {Char(kit::kEnter), E::Unused, 0}},
+       ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    FillPattern();
+    auto before = Snapshot();
+    kit::FileListRun list(kit, ".\\Pirax*.cfg", kColors);
+    for (size_t i = 0; i < r.steps.size(); ++i) {
+      SCOPED_TRACE("key " + std::to_string(i));
+      EXPECT_EQ(list.Handle(r.steps[i].key), r.steps[i].event);
+      EXPECT_EQ(list.Selected(), r.steps[i].selected);
+      if (list.Finished()) continue;
+      int row = s().CursorRow();  // the cursor sits on the bar
+      EXPECT_EQ(TextAt(s(), 20, row, 11), "Pirax" + std::string(r.steps[i].selected < 10 ? "0" : "") +
+                                              std::to_string(r.steps[i].selected) + ".CFG");
+      EXPECT_EQ(AttrAt(s(), 20, row), kit::Attr(1, 15 & 7));
+    }
+    EXPECT_TRUE(list.Finished());
+    EXPECT_EQ(list.Answer(), r.answer);
+    EXPECT_EQ(Snapshot(), before);
+  }
+  // Nothing matching: the notice, and any key finishes the list.
+  kit::FileListRun none(kit, ".\\*.none", kColors);
+  EXPECT_TRUE(Shows(s(), kit::kNoFilesFound));
+  EXPECT_EQ(none.Handle(Scan(kScanDown)), E::Left);
+  EXPECT_EQ(none.Answer(), "");
+  EXPECT_EQ(kit.WindowCount(), 0u);
+}
+
 }  // namespace
 }  // namespace kittest
