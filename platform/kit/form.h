@@ -37,7 +37,7 @@ enum class FormEnd { F10, Esc };
 
 // What one key did to a form.
 enum class FormEvent {
-  Edited,    // the field's text, its cursor or the insert mode changed
+  Edited,    // an editing key was taken (EditBuffer::Take): the text, the cursor or the mode may have changed
   Unused,    // nothing changed: a key with no use here, a character the field refuses, any key after the end
   Moved,     // the field's value was stored and its neighbour (maybe the same field) is being edited
   Refused,   // the value was refused: the field keeps its text and the message shows until the next key
