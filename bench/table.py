@@ -12,7 +12,8 @@ console and through the link options, and its wake-ups per idle minute
 (bench/showfile/binary_bench.py); ShowFile throughput in-process (beside
 cat, from showfile_bench); CPU and peak memory of a whole session (beside
 cat sending the same bytes); WhoIsOnline over 250 lines (beside a 2-line listing, from
-online_bench); the editor's time from a key to its redrawn screen on a pty
+online_bench), and in the built door (beside the same in-process,
+bench/online/whois_binary.py); the editor's time from a key to its redrawn screen on a pty
 (beside a pty that only echoes the key)."""
 import fcntl
 import os
@@ -32,6 +33,8 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "showfile"))
 import binary_bench  # noqa: E402  (the built door's ShowFile and wake-up rows)
+sys.path.insert(0, os.path.join(HERE, "online"))
+import whois_binary  # noqa: E402  (the built door's WhoIsOnline row)
 SAMPLE = os.path.join(HERE, "..", "sample")
 DROP = (b"BENCH BOARD\r\nMARY\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
         b"JOHN\r\nSMITH\r\nTORONTO\r\n1\r\n100\r\n60\r\n")
@@ -345,6 +348,7 @@ def main():
     rows.append(("Whole session: peak RSS", "%.1f MiB" % (rss / 1024.0), "cat, idle: %.1f MiB" % (base_rss / 1024.0),
                  "%.1f x" % (rss / base_rss)))
     rows.append(whois_row(build))
+    rows.append(whois_binary.row(build))
     rows.append(editor_row(piraxcfg))
     print("Measured on: %s" % machine())
     print()

@@ -5,8 +5,12 @@
 // board and the other nodes rewrite it while we read it, and each record is
 // shown as read. Where no board keeps one the doors keep their own
 // (roster.h): joined here at start, read whole under its locks.
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <array>
+#include <set>
 #include <vector>
 
 #include "common/records.h"
@@ -14,6 +18,7 @@
 #include "door/runtime/text.h"
 #include "platform/dos/end.h"
 #include "platform/dos/find.h"
+#include "platform/dos/host_io.h"
 
 namespace door {
 
@@ -72,8 +77,49 @@ void EncodeUseronNew(const UseronRecord& r, int line, uint8_t* rec) {
   rec[kNewLayout.status] = r.Status;
 }
 
+RecordReader::~RecordReader() {
+  if (fd_ >= 0) (void)paths_.fs().Close(fd_);
+}
+
+int RecordReader::Open(std::string_view name, size_t recordSize) {
+  if (recordSize != 0) size_ = recordSize;
+  dos::Opened o = dos::OpenDosName(paths_, name, O_RDONLY);
+  if (o.error != 0) return o.error;
+  fd_ = o.fd;
+  return 0;
+}
+
+int RecordReader::Read(uint8_t* record) {
+  if (fd_ < 0) return 103;
+  if (buf_.size() - pos_ < size_ && !eof_ && error_ == 0) {
+    constexpr size_t kBlock = 64 * 1024;
+    buf_.erase(0, pos_);
+    pos_ = 0;
+    const size_t have = buf_.size(), want = std::max(kBlock, size_);
+    buf_.resize(have + want);
+    ssize_t got = dos::ReadFull(paths_.fs(), fd_, buf_.data() + have, want);
+    buf_.resize(have + (got > 0 ? static_cast<size_t>(got) : 0));
+    if (got < 0) error_ = dos::DosErrorFromErrno(static_cast<int>(got), false);
+    if (got >= 0 && static_cast<size_t>(got) < want) eof_ = true;  // ReadFull is short only at the end
+  }
+  const size_t left = buf_.size() - pos_;
+  if (left < size_ && error_ != 0) return error_;
+  const size_t n = std::min(left, size_);
+  std::copy_n(buf_.data() + pos_, n, record);
+  pos_ += n;
+  return n < size_ ? 100 : 0;  // past the end, what was there is kept
+}
+
+uint64_t RecordReader::Bytes() const {
+  struct stat st{};
+  if (fd_ < 0 || paths_.fs().Fstat(fd_, &st) != 0) return 0;
+  return static_cast<uint64_t>(st.st_size);
+}
+
+uint32_t RecordReader::RecordCount() const { return static_cast<uint32_t>(Bytes() / size_); }
+
 UseronFile::UseronFile(Runtime& rt, bool strict)
-    : rt_(rt), file_(rt.paths()), name_(UseronName(rt)), strict_(strict), own_(rt.OwnRoster()) {
+    : rt_(rt), file_(rt.paths(), kUseronNewSize), name_(UseronName(rt)), strict_(strict), own_(rt.OwnRoster()) {
   rt_.session.UseronNewLayout = rt_.FileSizeOf(name_) % kUseronOldSize != 0;
   newLayout_ = rt_.session.UseronNewLayout;
 }
@@ -89,10 +135,10 @@ int UseronFile::Open() {
     return 0;
   }
   // Only ever read: a USERON.BBS the board keeps read-only still lists.
-  int err = file_.ResetReadOnly(name_, size);
+  int err = file_.Open(name_, size);
   if (err != 0) return err;
-  reads_ = file_.RecordCount();
-  if (strict_ && rt_.FileSizeOf(name_) % size != 0) ++reads_;
+  reads_ = static_cast<uint32_t>(file_.Bytes() / size);
+  if (strict_ && file_.Bytes() % size != 0) ++reads_;
   line_ = 0;
   return 0;
 }
@@ -198,19 +244,18 @@ void Runtime::WhoIsOnline() {
   if (useron.Open() != 0) return;
   const std::string sys = SystemDir();
   const std::string msgDir = MessageDir(*this);
-  dos::TypedFile kestrix(paths());
+  RecordReader kestrix(paths(), kKestrixSize);
   const std::string kestrixName = sys + "Kestrix.Use";
-  if (FileExists(kestrixName)) dos::Check(kestrix.ResetReadOnly(kestrixName, kKestrixSize));
+  if (FileExists(kestrixName)) dos::Check(kestrix.Open(kestrixName));
   std::vector<uint8_t> krec(kKestrixSize);
   // One search of the message directory serves every row's waiting mark, as
-  // FileExists of each line's file would answer it.
-  const std::vector<dos::DirEntry> messages =
-      dos::FindFiles(paths(), Cut(msgDir + "node*.ra", 79), dos::kAnyFile);
+  // FileExists of each line's file would answer it (a name without
+  // wildcards matches an entry of that name in any case).
+  std::set<std::string> messages;
+  for (const dos::DirEntry& e : dos::FindFiles(paths(), Cut(msgDir + "node*.ra", 79), dos::kAnyFile))
+    messages.insert(UpperStr(e.name));
   auto Waiting = [&](int line) {
-    const std::string file = "node" + LineNumberText(line, useron.newLayout()) + ".ra";
-    for (const dos::DirEntry& e : messages)
-      if (dos::WildcardMatch(file, e.name)) return true;
-    return false;
+    return messages.count("NODE" + LineNumberText(line, useron.newLayout()) + ".RA") != 0;
   };
 
   UseronRecord r;
@@ -234,10 +279,9 @@ void Runtime::WhoIsOnline() {
                                                              : std::string();
     SendText(0, 11, 0, PadRight(r.Name, 18) + " ");
     SendText(0, 14, 0, mark);
-    SendText(0, 15, 0, PadLeft(IntToStr(n), 3));
-    SendText(0, 15, 0, "     ");
-    SendText(0, 15, 0, PadRight(WordToStr(r.BaudRate), 7) + "   ");
-    SendText(0, 15, 0, PadRight(statusText, 15) + " ");
+    // Line, speed and status share their colour: one piece, the same bytes.
+    SendText(0, 15, 0, PadLeft(IntToStr(n), 3) + "     " + PadRight(WordToStr(r.BaudRate), 7) + "   " +
+                           PadRight(statusText, 15) + " ");
     SendLine(0, 14, 0, PadRight(r.City, 18));
   }
 

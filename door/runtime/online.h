@@ -30,6 +30,34 @@ UseronRecord DecodeUseron(const uint8_t* rec, bool newLayout);
 // are zero.
 void EncodeUseronNew(const UseronRecord& r, int line, uint8_t* rec);
 
+// A file of fixed-size records read front to back in large blocks, each
+// record handed out as TypedFile::Read gives it: 100 for a short last one,
+// a block's read error at the first record it holds. For the files a
+// listing reads whole (USERON.BBS, Kestrix.Use), one read a block.
+class RecordReader {
+ public:
+  RecordReader(const dos::Paths& paths, size_t recordSize) : paths_(paths), size_(recordSize) {}
+  ~RecordReader();
+  RecordReader(const RecordReader&) = delete;
+  RecordReader& operator=(const RecordReader&) = delete;
+  // Read-only, with recordSize when not 0; DOS errors as TypedFile's.
+  [[nodiscard]] int Open(std::string_view name, size_t recordSize = 0);
+  [[nodiscard]] int Read(uint8_t* record);
+  // Whole records in the file (0 when its size cannot be read), and its bytes.
+  uint32_t RecordCount() const;
+  uint64_t Bytes() const;
+  bool IsOpen() const { return fd_ >= 0; }
+
+ private:
+  const dos::Paths& paths_;
+  size_t size_;
+  int fd_ = -1;
+  std::string buf_;
+  size_t pos_ = 0;
+  int error_ = 0;  // a failed block read, for the record that needs it
+  bool eof_ = false;
+};
+
 // USERON.BBS opened for one pass. Constructing it measures the file and sets
 // UseronNewLayout, as every reader does before it reads: a size that is not
 // a whole multiple of 67 means the 104-byte layout. The door's own roster
@@ -49,7 +77,7 @@ class UseronFile {
 
  private:
   Runtime& rt_;
-  dos::TypedFile file_;
+  RecordReader file_;
   std::string name_;
   bool strict_;
   bool own_ = false;  // the door's own roster: read from snapshot_

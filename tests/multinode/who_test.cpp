@@ -2,6 +2,7 @@
 // caller's own line, the caller on a given line, and the who-is-online list
 // byte for byte.
 #include "tests/multinode/multinode_fixture.h"
+#include "tests/support/faulty_fs.h"
 
 namespace multinode_test {
 namespace {
@@ -187,6 +188,24 @@ TEST_F(MultiNodeTest, ListingFailures) {
       EXPECT_EQ(rest, "");
     }
   }
+}
+
+// The listing reads its files in large blocks, yet a read that fails ends
+// it at the row that needed the failed bytes, with the run-time error of the
+// read: 30 Kestrix.Use records fill the first block, the 31st row needs the
+// second.
+TEST_F(MultiNodeTest, FailedReadEndsTheListingAtItsRow) {
+  testing_support::FaultyFs faulty;
+  fs = &faulty;
+  Start();
+  std::vector<Line> lines;
+  for (int i = 1; i <= 40; ++i) lines.push_back({"Caller " + std::to_string(i)});
+  WriteUseron(false, lines);
+  board.Write("RA/Kestrix.Use", Kestrix(std::vector<std::string>(40, "")));
+  faulty.FailNth(testing_support::FaultyFs::Op::Read, 2, EIO, "Kestrix.Use");
+  EXPECT_EQ(EndCode([&] { rt->WhoIsOnline(); }), 161);
+  EXPECT_NE(Sent().find("Caller 30 "), std::string::npos);
+  EXPECT_EQ(Sent().find("Caller 31 "), std::string::npos);
 }
 
 // With the multi-node functions off, nothing is read and nothing shown.
