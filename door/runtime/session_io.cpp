@@ -70,7 +70,8 @@ int Runtime::SendCharStatus(uint8_t ch) {
 void Runtime::SetColor(uint8_t back, uint8_t fore, uint8_t blink) {
   if (!session.AnsiGraphics) return;
   const std::string seq = screen::AnsiColourSequence(back, fore, blink);
-  for (unsigned char c : seq) SendChar(c);
+  // No hot key is looked for inside a colour change: it goes as one block.
+  SendBlock(seq);
   LocalWrite(seq);
 }
 

@@ -12,11 +12,17 @@ namespace dos {
 DateTime RealClock::Now() {
   timeval tv{};
   gettimeofday(&tv, nullptr);
-  time_t secs = tv.tv_sec;
-  tm local{};
-  localtime_r(&secs, &local);
-  return DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
-                  local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(tv.tv_usec / 10000)};
+  if (tv.tv_sec != cachedSecond_) {
+    time_t secs = tv.tv_sec;
+    tm local{};
+    localtime_r(&secs, &local);
+    cached_ = DateTime{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday,
+                       local.tm_hour, local.tm_min, local.tm_sec, 0};
+    cachedSecond_ = tv.tv_sec;
+  }
+  DateTime t = cached_;
+  t.hundredths = static_cast<int>(tv.tv_usec / 10000);
+  return t;
 }
 
 int64_t RealClock::MonotonicMs() {

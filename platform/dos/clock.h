@@ -25,6 +25,12 @@ class RealClock final : public Clock {
   DateTime Now() override;
   int64_t MonotonicMs() override;
   void Sleep(int64_t ms) override;
+
+ private:
+  // The local time of the last second asked for: the door asks many times a
+  // second, and the zone's rules change only at whole seconds.
+  int64_t cachedSecond_ = -1;
+  DateTime cached_;
 };
 
 // Civil date and time <-> milliseconds since 1970-01-01 00:00 (proleptic
