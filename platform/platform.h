@@ -69,6 +69,10 @@ class Platform {
   std::function<void(std::string_view)> debugLog;
   void Debug(std::string_view text) { if (debugLog) debugLog(text); }
 
+  // Why the terminal DOS_CONSOLE names could not be opened ("" when it
+  // could, or none was named); the door puts it in its error log.
+  std::string consoleTrouble;
+
   // SIGHUP or SIGTERM has arrived (the board hung up or stops the door).
   static bool HangupRequested();
   // Installs the SIGHUP/SIGTERM handlers and ignores SIGPIPE.
@@ -92,3 +96,9 @@ class Platform {
 // directory, the real clock, FOSSIL_COMn links, DOS_CONSOLE terminal.
 // The driver's reasons (a link that cannot be opened) go to Platform::Debug.
 std::unique_ptr<Platform> MakeRealPlatform();
+// The same for the door, whose caller may be on standard input/output: a
+// terminal there goes raw at once, the sysop's console keeps off it until
+// the drop file says where the caller is, a DOS_CONSOLE that cannot be
+// opened is reported, and link waits are cut short once the board stops
+// the door.
+std::unique_ptr<Platform> MakeRealDoorPlatform();

@@ -31,10 +31,24 @@ void Door::LoadColors() {
   dos::Check(out.Close());
 }
 
-std::string Door::ConfigFileName() const {
-  if (!args.empty() && UpperStr(args[0]) == "-C") return Cut(UpperStr(args.size() > 1 ? args[1] : ""), 80);
-  return "Pirax01.cfg";
+CommandLine ParseCommandLine(const std::vector<std::string>& args) {
+  CommandLine c;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string word = UpperStr(args[i]);
+    if (word != "-C" && word != "-D") continue;
+    // A switch at the end has an empty name, which no file has.
+    const std::string name = i + 1 < args.size() ? Cut(args[++i], kPathMax) : std::string();
+    if (word == "-C") {
+      c.ConfigFile = UpperStr(name);
+    } else {
+      c.DropFile = name;
+      c.DropFileGiven = true;
+    }
+  }
+  return c;
 }
+
+std::string Door::ConfigFileName() const { return commandLine.ConfigFile; }
 
 void Door::LoadConfig() {
   dos::TypedFile f(rt.paths());
@@ -53,7 +67,9 @@ void Door::LoadConfig() {
   NodeConfig.OutputPath = UpperStr(NodeConfig.OutputPath);
   // The output directory is proved first.
   NodeConfig.OutputPath = Cut(rt.ValidateDir(NodeConfig.OutputPath), 40);
-  NodeConfig.DorinfoPath = Cut(rt.ValidateDir(NodeConfig.DorinfoPath), 40);
+  // A drop file named on the command line leaves the configured directory
+  // unused, so a stale one (the editor's C:\RA\) does not stop the door.
+  if (!commandLine.DropFileGiven) NodeConfig.DorinfoPath = Cut(rt.ValidateDir(NodeConfig.DorinfoPath), 40);
   NodeConfig.OutputName = UpperStr(NodeConfig.OutputName);
   if (NodeConfig.MaxLines < 1) NodeConfig.MaxLines = 1;
   if (NodeConfig.MaxLines > 24) NodeConfig.MaxLines = 20;

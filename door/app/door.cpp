@@ -63,7 +63,8 @@ const char* ActivityOf(char key) {
 
 }  // namespace
 
-Door::Door(Runtime& r, std::vector<std::string> a) : rt(r), args(std::move(a)) {}
+Door::Door(Runtime& r, std::vector<std::string> a)
+    : rt(r), args(std::move(a)), commandLine(ParseCommandLine(args)) {}
 
 void Door::PressEnterPrompt() {
   rt.SendText(On(DoorColors.PromptColor), CenterText("Press < Enter > to Continue :", 78));
@@ -73,11 +74,13 @@ void Door::PressEnterPrompt() {
 void Door::Run() {
   rt.ExitHook = [this] { DoorExitHandler(); };
   SetDefaults();
+  if (!rt.platform().consoleTrouble.empty()) LogTrouble(rt.platform().consoleTrouble);
   LoadColors();
   LoadConfig();
   rt.session.NodeText = Cut(IntToStr(NodeConfig.Node), 2);
   rt.session.MultiNode = NodeConfig.MultiNodeSystem == 1;
-  rt.GetDorinfo(rt.session.NodeText, NodeConfig.DorinfoPath);
+  if (commandLine.DropFileGiven) rt.GetDropFile(rt.session.NodeText, commandLine.DropFile);
+  else rt.GetDorinfo(rt.session.NodeText, NodeConfig.DorinfoPath);
   if (!rt.InitFossil()) {
     rt.SendLine(0, 15, 0, "\x07" + CenterText("[  WARNING!  Fossil not detected!  ]", 78));
     dos::Halt(0);
@@ -254,6 +257,9 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args) {
   }
   rt.ending = end;
   rt.LeaveRoster();  // no listing shows a door on its way out
+  // From here on nothing ends the door a second time: the parting line goes
+  // out to whoever still listens, and the last wait is waited.
+  rt.exiting = true;
   try {
     rt.RuntimeExit();
   } catch (const dos::ProgramEnd&) {

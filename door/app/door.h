@@ -30,6 +30,16 @@ struct MessageState {
   bool BadWordFound = false;
 };
 
+// The door's command line: "-C file" (the node configuration) and "-D file"
+// (the drop file), in either order, each switch in any case and followed by
+// its file, which may hold a path. Other words are passed over.
+struct CommandLine {
+  std::string ConfigFile = "Pirax01.cfg";  // upper-cased as DOS gave it
+  std::string DropFile;                    // as given; empty: DORINFO1.DEF in the configured directory
+  bool DropFileGiven = false;
+};
+CommandLine ParseCommandLine(const std::vector<std::string>& args);
+
 // One output file form, with the colour last written to it.
 struct OutputFile {
   bool open = false;
@@ -47,6 +57,7 @@ class Door {
 
   Runtime& rt;
   std::vector<std::string> args;
+  CommandLine commandLine;
   common::NodeConfig NodeConfig;
   common::DoorColors DoorColors;
   int OutputKinds = 0;
@@ -89,6 +100,8 @@ class Door {
 
   // --- exit handler (exit.cpp)
   void DoorExitHandler();
+  // An error-log entry for a trouble that does not end the door.
+  void LogTrouble(std::string_view text);
   void ExitMessage(uint8_t code);
 
  private:

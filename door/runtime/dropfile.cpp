@@ -67,8 +67,25 @@ void Runtime::GetDorinfo(std::string_view nodeText, std::string_view dirIn) {
     session.BbsDir = dir;
     name = dir + name;
   }
+  ReadDropFile(name, false);
+}
+
+void Runtime::GetDropFile(std::string_view nodeText, std::string_view file) {
+  session.NodeText = Cut(nodeText, 2);
+  session.RemoteAccessMode = true;
+  std::string name = Cut(file, kPathMax);
+  // The directory it is read from, as GetDorinfo names it: up to the last
+  // separator, with one backslash; none for a bare name.
+  size_t sep = name.find_last_of("\\/");
+  session.BbsDir = sep == std::string::npos ? std::string() : name.substr(0, sep) + "\\";
+  // A directory (an empty name is the current one) is no drop file: not
+  // found, as a missing one.
+  ReadDropFile(name, name.empty() || paths().Resolve(name).isDir);
+}
+
+void Runtime::ReadDropFile(const std::string& name, bool notAFile) {
   WriteDebugLog("Searching For " + name);
-  if (!FileExists(name)) {
+  if (notAFile || !FileExists(name)) {
     WriteDebugLog("Could not find " + name);
     dos::Halt(4);
   }
@@ -115,7 +132,7 @@ void Runtime::GetDorinfo(std::string_view nodeText, std::string_view dirIn) {
   if (s.MultiNode) {
     std::string sys = SystemDir();
     s.UseronNewLayout = FileSizeOf(sys + "useron.bbs") % 67 != 0;
-    s.OnlineMessageFile = Cut(LineMessageFile(FindUserLine()), 45);
+    s.OnlineMessageFile = Cut(LineMessageFile(FindUserLine()), kPathMax);
   }
   if (s.RemoteAccessMode) WriteDebugLog("Message name = " + s.OnlineMessageFile);
   WriteDebugLog("GetDorinfo completed successfully!");

@@ -27,6 +27,9 @@ uint8_t Runtime::ReadLocalKey() {
 }
 
 void Runtime::WatchSession() {
+  // The exit procedure's last words are sent and waited for whatever the
+  // line, the clock or the board says meanwhile.
+  if (exiting) return;
   dos::DateTime t = Now();
   auto slot = static_cast<uint16_t>((t.minute * 60 + t.second) / 5);
   // Someone who starts looking (a watcher attaching) gets the status line

@@ -252,7 +252,7 @@ void Runtime::WhoIsOnline() {
   // FileExists of each line's file would answer it (a name without
   // wildcards matches an entry of that name in any case).
   std::set<std::string> messages;
-  for (const dos::DirEntry& e : dos::FindFiles(paths(), Cut(msgDir + "node*.ra", 79), dos::kAnyFile))
+  for (const dos::DirEntry& e : dos::FindFiles(paths(), Cut(msgDir + "node*.ra", kPathMax), dos::kAnyFile))
     messages.insert(UpperStr(e.name));
   auto Waiting = [&](int line) {
     return messages.count("NODE" + LineNumberText(line, useron.newLayout()) + ".RA") != 0;

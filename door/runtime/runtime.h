@@ -117,6 +117,8 @@ class Runtime {
   dos::ProgramEnd ending;
   // The exit procedure has reported the run-time error; no second report.
   bool errorReported = false;
+  // The exit procedure runs: the session watch ends nothing any more.
+  bool exiting = false;
   // What the caller is doing, for the watchers' listing ("at the menu").
   std::string Activity = "starting";
 
@@ -188,6 +190,9 @@ class Runtime {
 
   // --- session record and drop file (runtime/dropfile.cpp)
   void GetDorinfo(std::string_view nodeText, std::string_view dir);
+  // GetDorinfo of the drop file a board named itself (any name and case,
+  // a path or a name in the current directory) instead of DORINFO1.DEF.
+  void GetDropFile(std::string_view nodeText, std::string_view file);
   std::string ValidateDir(std::string_view dir);
   uint32_t FileSizeOf(std::string_view name);
   bool FileExists(std::string_view name);
@@ -221,6 +226,8 @@ class Runtime {
  private:
   void SendBytes(std::string_view text);
   int SendCharStatus(uint8_t ch);
+  // The common part of GetDorinfo and GetDropFile, from the search on.
+  void ReadDropFile(const std::string& name, bool notAFile);
   void MinuteTick();
   int64_t MsToNextWake(const dos::DateTime& t);
   Platform& p_;

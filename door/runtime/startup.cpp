@@ -24,8 +24,10 @@ void Runtime::RuntimeStartup() {
   session.DesqViewPresent = false;
 
   session.OutputBuffering = SwitchOn(env, "OUTBUFF", 12);
-  std::string sem = ValidateDir(Cut(env.Value("RASEM"), 45));
-  session.SemaphoreDir = sem == "\\" ? std::string() : Cut(sem, 45);
+  // The board's directories are taken whole, up to the longest path the door
+  // keeps: a Linux board lives deeper than DOS's 45 characters.
+  std::string sem = ValidateDir(Cut(env.Value("RASEM"), kPathMax));
+  session.SemaphoreDir = sem == "\\" ? std::string() : sem;
 
   session.StartDate = DateStr();
   session.StartTime = TimeStr();
@@ -48,8 +50,8 @@ void Runtime::WriteDebugLog(std::string_view text) {
 
 std::string Runtime::SystemDir() {
   const dos::Environment& env = p_.env();
-  std::string dir = Cut(env.Value("RA"), 45);
-  if (dir.empty()) dir = Cut(env.Value("QUICK"), 45);
+  std::string dir = Cut(env.Value("RA"), kPathMax);
+  if (dir.empty()) dir = Cut(env.Value("QUICK"), kPathMax);
   if (!dir.empty()) return ValidateDir(dir);
   // No board keeps USERON.BBS: a multi-node door keeps its own here.
   if (session.RemoteAccessMode && session.MultiNode && JoinRoster()) return ValidateDir(".\\");

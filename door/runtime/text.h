@@ -11,6 +11,10 @@
 
 namespace door {
 
+// The longest text, and so the longest path the door keeps (a directory or
+// file name from the command line or the environment).
+inline constexpr size_t kPathMax = 255;
+
 std::string TimeStr(const dos::DateTime& t);  // HH:MM:SS
 std::string DateStr(const dos::DateTime& t);  // MM-DD-YY
 std::string UpperStr(std::string_view s);

@@ -109,6 +109,10 @@ class FossilDriver final : public Driver {
   const std::string& Wire(Port& p, std::string_view bytes);
   uint8_t QueueBlock(Port& p, const uint8_t* data, size_t n);
   void QueueReply(Port& p, const std::string& wire);
+  // Output held back this long is not waited for any more: the board stops the door.
+  bool GivingUp(int64_t heldMs) const {
+    return tuning_.stopping && heldMs >= tuning_.stoppingDrainMs && tuning_.stopping();
+  }
 
   dos::Clock& clock_;
   DebugSink debug_;
@@ -157,6 +161,9 @@ bool FossilDriver::Drain(Port& p, size_t wantFree) {
     int64_t now = clock_.MonotonicMs();
     if (p.Pending() < before) {
       start = now;
+    } else if (GivingUp(now - start)) {
+      Drop(p, "the door is being stopped and the caller takes no output");
+      return true;
     } else if (p.stuck) {
       return false;
     } else if (now - start >= tuning_.transmitTimeoutMs) {
@@ -186,6 +193,10 @@ bool FossilDriver::StatusRoom(Port& p, int64_t now) {
   WriteNow(p);
   if (p.state != PortState::kOpen || p.Free() > 0) return true;
   if (p.fullSinceMs < 0) p.fullSinceMs = now;
+  if (GivingUp(now - p.fullSinceMs)) {
+    Drop(p, "the door is being stopped and the caller takes no output");
+    return true;
+  }
   if (now - p.fullSinceMs < tuning_.transmitTimeoutMs) return false;
   p.stuck = true;
   Say(p, "flow control held output back for " + std::to_string(tuning_.transmitTimeoutMs / 1000) + " s");
@@ -462,6 +473,7 @@ void FossilDriver::Restore() {
     if (p.link) p.link->Restore();
     p.state = PortState::kClosed;
   }
+  RestoreStdioAtStart();
 }
 
 }  // namespace

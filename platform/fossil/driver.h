@@ -90,6 +90,11 @@ struct DriverTuning {
   int waitSliceMs = 50;               // a wait for room polls the link this long (real time) per look
   size_t transmitBuffer = 131072;     // bytes buffered before the driver must write (as cat writes)
   std::function<void()> afterWaitSlice;  // runs after each slice of a wait for room
+  // The program is being stopped (the board's SIGHUP or SIGTERM): a link
+  // that has held output back for stoppingDrainMs is then given up as hung
+  // up rather than waited for, so the door ends before the board's SIGKILL.
+  std::function<bool()> stopping;
+  int64_t stoppingDrainMs = 500;
 };
 std::unique_ptr<Driver> MakeDriver(const dos::Environment& env, dos::Clock& clock, DebugSink debug,
                                    DriverTuning tuning);

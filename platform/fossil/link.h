@@ -76,6 +76,14 @@ bool ParseDecimal(std::string_view text, long max, long& out);
 // and the reason in why.
 std::unique_ptr<Link> OpenLink(const LinkSetting& setting, std::string& why);
 
+// A terminal on standard input or output goes into the session's raw mode
+// now, at the start of the process, before anything waits (a board's cooked
+// pty would echo keys typed meanwhile and make CR into LF). The stdio link
+// takes the modes over when it opens; RestoreStdioAtStart gives them back
+// if it never did. Both are harmless to call when there is no terminal.
+void RawStdioAtStart();
+void RestoreStdioAtStart();
+
 // One opener per kind, each in its own file.
 std::unique_ptr<Link> OpenStdioLink(const std::string& target, std::string& why);
 std::unique_ptr<Link> OpenFdLink(const std::string& target, std::string& why);

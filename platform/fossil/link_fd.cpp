@@ -60,8 +60,10 @@ std::string FdLink::Start() {
     if (!::isatty(s.fd)) continue;
     // fd 0 and fd 1 on the same terminal: its one set of modes is saved once.
     if (i == 1 && sides_[0].setTermios && st[0].st_rdev == st[1].st_rdev) continue;
-    if (::tcgetattr(s.fd, &s.saved) != 0) continue;
-    termios raw = s.saved;
+    termios now{};
+    if (::tcgetattr(s.fd, &now) != 0) continue;
+    if (!s.haveOriginal) s.saved = now;
+    termios raw = now;
     MakeRaw(raw);
     if (::tcsetattr(s.fd, TCSANOW, &raw) != 0) {
       int err = errno;
@@ -77,7 +79,17 @@ std::string FdLink::Start() {
   return "";
 }
 
-void FdLink::MakeRaw(termios& t) const {
+void FdLink::KeepOriginalModes(int fd, const termios& original) {
+  for (int i = 0; i < sideCount_; ++i) {
+    if (sides_[i].fd != fd) continue;
+    sides_[i].saved = original;
+    sides_[i].haveOriginal = true;
+  }
+}
+
+void FdLink::MakeRaw(termios& t) const { MakeSessionRaw(t); }
+
+void MakeSessionRaw(termios& t) {
   t.c_iflag &= ~(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF | IXANY);
   t.c_oflag &= ~OPOST;
   t.c_lflag &= ~(ECHO | ECHONL | ICANON | ISIG | IEXTEN);

@@ -12,6 +12,10 @@
 
 namespace fossil {
 
+// The session's terminal modes: raw 8-bit, nothing translated either way,
+// no echo, no signals from keys, no software flow control.
+void MakeSessionRaw(termios& t);
+
 class FdLink : public Link {
  public:
   // What hang-up does with a descriptor that is not a socket (a socket is
@@ -32,6 +36,11 @@ class FdLink : public Link {
   // carry a call (then nothing is left changed).
   std::string Start();
 
+  // Before Start: the terminal on fd was changed already by this program
+  // (put raw at the start of the process); what it must go back to is
+  // original, not what Start would find on it.
+  void KeepOriginalModes(int fd, const termios& original);
+
   int ReadFd() const override { return sides_[0].fd; }
   IoResult Read(uint8_t* buf, size_t n) override;
   IoResult Write(const uint8_t* buf, size_t n) override;
@@ -50,6 +59,7 @@ class FdLink : public Link {
     int fd = -1;
     bool socket = false;
     bool setTermios = false;  // this side's terminal was put in raw mode
+    bool haveOriginal = false;  // saved came from KeepOriginalModes
     termios saved{};
     int savedFlags = -1;
   };

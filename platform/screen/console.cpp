@@ -76,6 +76,7 @@ class TerminalConsole final : public Console {
   }
   bool TooSmall() const override { return Attached() && renderer_->TooSmall(); }
   bool Colour() const override { return renderer_ ? renderer_->Colour() : true; }
+  void DrawAtEarlyEnd(bool may) override { earlyEnd_ = may; }
 
   void Render(const TextScreen& s, bool force) override {
     if (done_ || !allowCalled_ || !allowed_) return;
@@ -93,7 +94,7 @@ class TerminalConsole final : public Console {
 
   void Close(const TextScreen& s) override {
     if (done_) return;
-    if (!allowCalled_) allowed_ = true;  // the end of a door that never got as far
+    if (!allowCalled_) allowed_ = earlyEnd_;  // the end of a door that never got as far
     if (!allowed_ || (!attached_ && !Attach(s))) {
       done_ = true;
       return;
@@ -259,7 +260,7 @@ class TerminalConsole final : public Console {
   Kind kind_;
   std::string path_, envTerm_;
   bool utf8_;
-  bool allowCalled_ = false, allowed_ = false;
+  bool allowCalled_ = false, allowed_ = false, earlyEnd_ = true;
   bool attached_ = false, done_ = false, restored_ = false;
   int outFd_ = -1, inFd_ = -1, modesFd_ = -1;
   bool ownOut_ = false;

@@ -33,6 +33,9 @@ class Console {
   // on the process's own terminal (stdio, tty) never attaches; one on another
   // device still may. Until this is called nothing is drawn, except by Close.
   virtual void AllowAttach(bool callerOnStdio) = 0;
+  // Whether Close may still draw when AllowAttach was never called (the
+  // program ended before it knew where the caller is). Default: it may.
+  virtual void DrawAtEarlyEnd(bool /*may*/) {}
   // Draws what changed; unless force, not more often than ~30 times a second.
   // The console only reads the screen: the writer is what changes it.
   virtual void Render(const TextScreen& screen, bool force) = 0;
