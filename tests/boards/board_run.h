@@ -31,7 +31,8 @@ class BoardRun : public ::testing::Test {
   // as faketime's own process would take the signal instead of the door.
   std::unique_ptr<DoorProcess> Start(DoorProcess::Link link = DoorProcess::Link::Socket,
                                      std::map<std::string, std::string> extra = {},
-                                     DoorProcess::PtySetup pty = {}, bool frozen = true) {
+                                     DoorProcess::PtySetup pty = {}, bool frozen = true,
+                                     std::vector<std::string> args = {"-C", "PIRAX01.CFG"}) {
     std::map<std::string, std::string> e = {{"DOS_CONSOLE", "none"}, {"DOS_DRIVE_C", board.path()},
                                             {"KX_DEBUG", "\x01unset"}, {"RA", "\x01unset"},
                                             {"QUICK", "\x01unset"}, {"RASEM", "\x01unset"},
@@ -39,8 +40,8 @@ class BoardRun : public ::testing::Test {
                                             {"TZ", "UTC"}};
     for (auto& [k, v] : extra) e[k] = v;
     from = 0;
-    return std::make_unique<DoorProcess>(PIRAX_BIN, board.path(), std::vector<std::string>{"-C", "PIRAX01.CFG"},
-                                         e, link, frozen ? kFrozenStart : std::vector<std::string>{}, pty);
+    return std::make_unique<DoorProcess>(PIRAX_BIN, board.path(), std::move(args), e, link,
+                                         frozen ? kFrozenStart : std::vector<std::string>{}, pty);
   }
 
   // Waits for text after what was waited for last, then types keys.

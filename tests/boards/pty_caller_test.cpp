@@ -4,6 +4,10 @@
 // the door ends the pty's modes are back exactly as the board left them.
 #include <signal.h>
 #include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <functional>
 
 #include "tests/boards/board_run.h"
 
@@ -45,9 +49,11 @@ class PtyCaller : public BoardRun {
   }
   // The door on the pty's slave as its standard input and output, TERM as
   // ENiGMA sets it whatever the caller's terminal.
-  std::unique_ptr<DoorProcess> StartOnPty() {
+  std::unique_ptr<DoorProcess> StartOnPty(std::map<std::string, std::string> extra = {},
+                                          std::vector<std::string> args = {"-C", "PIRAX01.CFG"}) {
     modes = BoardModes();
-    auto d = Start(DoorProcess::Link::Pty, {{"TERM", "xterm"}}, {&modes, true}, false);
+    extra.emplace("TERM", "xterm");
+    auto d = Start(DoorProcess::Link::Pty, extra, {&modes, true}, false, std::move(args));
     ::tcgetattr(d->PtySlave(), &before);
     return d;
   }
@@ -97,29 +103,125 @@ TEST_F(PtyCaller, LogOffRestoresThePty) {
   ExpectModesBack(*d);
 }
 
-// ENiGMA hangs up with SIGHUP; Synchronet with SIGHUP, then SIGTERM.
+// ENiGMA hangs up with SIGHUP; Synchronet with SIGHUP, then SIGTERM. A
+// board that stops the door while the caller is still there: the caller
+// gets the lost-carrier line and the thanks line before the door ends.
 TEST_F(PtyCaller, BoardSignalsEndTheDoorAsALostCarrierAndRestoreThePty) {
   for (int sig : {SIGHUP, SIGTERM}) {
     SCOPED_TRACE(sig);
     std::filesystem::remove(board / "pira_ERR.LOG");
     auto d = StartOnPty();
     ASSERT_TRUE(ToTheMenu(*d));
+    const size_t before = d->received.size();
     ::kill(d->pid(), sig);
     EXPECT_EQ(d->Wait(), 1);
     EXPECT_NE(Log().find("\r\nCarrier Lost\r\n"), std::string::npos) << Log();
+    const std::string last = d->received.substr(before);
+    size_t lost = last.find("[ Carrier lost ]");
+    EXPECT_NE(lost, std::string::npos) << last;
+    EXPECT_NE(last.find("[ Thanks for using PIRAX  V4.00  ]", lost == std::string::npos ? 0 : lost),
+              std::string::npos)
+        << last;
     ExpectModesBack(*d);
   }
 }
 
-// The board closes its side of the pty: the door sees the hang-up. The pty
-// is gone with it (the kernel answers nothing about a hung-up terminal), so
-// what counts is the code, the log and that the door ended at all.
-TEST_F(PtyCaller, PtyClosedUnderTheDoorIsALostCarrier) {
+// A caller who has stopped reading (the pty full) when the board stops the
+// door: the door gives the line up rather than wait the 30 s a held-back
+// send may take, so it is gone long before the board's SIGKILL (Synchronet
+// sends it 5 s after SIGTERM).
+TEST_F(PtyCaller, BoardSignalFindsACallerWhoTakesNothing) {
+  std::string big;
+  for (int i = 0; i < 20000; ++i) big += "A line of a long message that nobody reads.\r\n";
+  board.Write("TXTFILES/PIRAX.ASC", big);
   auto d = StartOnPty();
   ASSERT_TRUE(ToTheMenu(*d));
-  d->HangUp();
-  EXPECT_EQ(d->Wait(), 1);
+  d->Type("1");
+  ASSERT_TRUE(d->WaitFor("nobody reads", 10000, from));
+  // From here on the caller reads nothing: the door's output stalls.
+  ::usleep(300 * 1000);
+  ::kill(d->pid(), SIGTERM);
+  int code = -1;
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (d->Alive() && std::chrono::steady_clock::now() < end) ::usleep(20 * 1000);
+  EXPECT_FALSE(d->Alive()) << "the door still waits 5 s after SIGTERM";
+  code = d->Wait();
+  EXPECT_EQ(code, 1);
   EXPECT_NE(Log().find("\r\nCarrier Lost\r\n"), std::string::npos) << Log();
+  ExpectModesBack(*d);
+}
+
+// The earliest ways out, under a board that gives the door a pty and leaves
+// DOS_CONSOLE alone: the caller's side receives not one byte (before the
+// drop file is read the door does not know a caller, so its parting line is
+// the sysop's only); the sysop finds the entry in pira_ERR.LOG. Run as
+// `make run` runs it (DOS_CONSOLE=stdio, a sysop at the terminal) the same
+// end is shown on that terminal.
+TEST_F(PtyCaller, EarlyEndsSendNothingOfTheLocalScreen) {
+  struct Row {
+    const char* what;
+    std::vector<std::string> args;
+    std::function<void()> setUp;
+    int code;
+    const char* logged;
+  };
+  auto none = [] {};
+  const Row rows[] = {
+      {"no configuration", {"-C", "NOPE.CFG"}, none, 11, "\r\n11\r\n"},
+      {"-C naming a directory", {"-C", "TXTFILES"}, none, 11, "\r\n11\r\n"},
+      {"-C with no name", {"-C"}, none, 11, "\r\n11\r\n"},
+      {"no drop file", {"-C", "PIRAX01.CFG"},
+       [this] { std::filesystem::remove(board / "DORINFO1.DEF"); }, 4, "Cannot Find Dorinfo1.def"},
+      {"-D naming no file", {"-C", "PIRAX01.CFG", "-D", "drop/DORINFO2.DEF"}, none, 4, "Cannot Find Dorinfo1.def"},
+      {"a directory that cannot be entered", {"-C", "PIRAX01.CFG"},
+       [this] {
+         cfg.OutputPath = "C:\\NOT\\THERE";
+         testing_support::WriteBoard(board, testing_support::DropFile{}, cfg);
+       },
+       6, "Directory Change/Read Error"},
+  };
+  for (const Row& r : rows) {
+    for (bool sysopHere : {false, true}) {
+      SCOPED_TRACE(std::string(r.what) + (sysopHere ? ", DOS_CONSOLE=stdio" : ""));
+      cfg = testing_support::TestNodeConfig();
+      testing_support::WriteBoard(board, testing_support::DropFile{}, cfg);
+      std::filesystem::remove(board / "pira_ERR.LOG");
+      r.setUp();
+      auto d = StartOnPty({{"DOS_CONSOLE", sysopHere ? "stdio" : "\x01unset"}}, r.args);
+      EXPECT_EQ(d->Wait(), r.code);
+      EXPECT_NE(Log().find(r.logged), std::string::npos) << Log();
+      if (sysopHere) {
+        // drawn word by word: the exit handler's line of the end is there
+        EXPECT_NE(d->received.find("Termination"), std::string::npos) << d->received;
+      } else {
+        EXPECT_EQ(d->received, "");
+      }
+      ExpectModesBack(*d);
+    }
+  }
+}
+
+// Keys typed while the door is still starting (its one-second start-up
+// wait, before it has read a file): the pty is raw already, so the terminal
+// driver neither echoes them nor makes Enter into LF; the door takes them
+// as typed (the Enter passes the first prompt, the letters are dropped by
+// the menu as keys that are not its own).
+TEST_F(PtyCaller, RawFromTheFirstMoment) {
+  auto d = StartOnPty();
+  termios now{};
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (::tcgetattr(d->PtySlave(), &now) == 0 && (now.c_lflag & ECHO) && std::chrono::steady_clock::now() < end)
+    ::usleep(1000);
+  EXPECT_FALSE(now.c_lflag & (ECHO | ICANON | ISIG)) << "the pty never went raw";
+  EXPECT_FALSE(now.c_iflag & (ICRNL | IXON));
+  d->Pump(0);
+  ASSERT_EQ(d->received, "") << "the start-up wait was over already";
+  d->Type("\rxyzzy");
+  ASSERT_TRUE(Then(*d, "Make a Choice Now :", "Q"));
+  EXPECT_EQ(d->Wait(), 0);
+  EXPECT_EQ(d->received.find("xyzzy"), std::string::npos) << "echoed by the terminal driver";
+  EXPECT_EQ(d->received.find("\x1b[2J"), 0u) << "the door's first byte is not the first";
+  ExpectModesBack(*d);
 }
 
 }  // namespace
