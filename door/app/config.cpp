@@ -52,7 +52,7 @@ std::string Door::ConfigFileName() const { return commandLine.ConfigFile; }
 
 void Door::LoadConfig() {
   dos::TypedFile f(rt.paths());
-  std::string name = ConfigFileName();
+  std::string name = rt.BoardPath(ConfigFileName());
   int err = name.empty() ? 2 : f.Reset(name, common::NodeConfig::kSize);
   // The door only reads its node file: one the sysop made read-only still loads.
   if (err == 5) err = f.ResetReadOnly(name, common::NodeConfig::kSize);

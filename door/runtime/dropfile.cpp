@@ -31,6 +31,28 @@ std::string JoinName(const std::string& first, const std::string& last) {
 
 }  // namespace
 
+std::string Runtime::BoardPath(std::string_view nameIn) const {
+  std::string name(nameIn);
+  if (name.empty() || name[0] != '/') return name;
+  const dos::Paths& ps = p_.paths();
+  char best = 0;
+  size_t bestLen = 0;
+  for (char d = 'A'; d <= 'Z'; ++d) {
+    const std::string root = ps.DriveRoot(d);
+    if (root.empty()) continue;
+    // Without regard to case, as every name on the way is looked up (and
+    // -C's name comes upper-cased).
+    bool under = root == "/" || (name.size() >= root.size() && UpperStr(name.substr(0, root.size())) == UpperStr(root) &&
+                                 (name.size() == root.size() || name[root.size()] == '/'));
+    if (under && (best == 0 || root.size() > bestLen)) {
+      best = d;
+      bestLen = root.size();
+    }
+  }
+  if (best == 0) return name;  // no drive reaches it: as DOS would read it
+  return std::string(1, best) + ":" + (bestLen == 1 ? name : name.substr(bestLen));
+}
+
 bool Runtime::FileExists(std::string_view name) { return dos::FileExists(paths(), name); }
 uint32_t Runtime::FileSizeOf(std::string_view name) { return dos::FileSizeOf(paths(), name); }
 
@@ -73,7 +95,7 @@ void Runtime::GetDorinfo(std::string_view nodeText, std::string_view dirIn) {
 void Runtime::GetDropFile(std::string_view nodeText, std::string_view file) {
   session.NodeText = Cut(nodeText, 2);
   session.RemoteAccessMode = true;
-  std::string name = Cut(file, kPathMax);
+  std::string name = Cut(BoardPath(file), kPathMax);
   // The directory it is read from, as GetDorinfo names it: up to the last
   // separator, with one backslash; none for a bare name.
   size_t sep = name.find_last_of("\\/");

@@ -193,6 +193,11 @@ class Runtime {
   // GetDorinfo of the drop file a board named itself (any name and case,
   // a path or a name in the current directory) instead of DORINFO1.DEF.
   void GetDropFile(std::string_view nodeText, std::string_view file);
+  // A name a board gave on the command line as a DOS path: one from the
+  // host's root ("/bbs/...") goes through the drive whose directory holds
+  // it (C: is the root unless DOS_DRIVE_C maps it elsewhere), so mapping C:
+  // does not move it. Other names stay as they are.
+  std::string BoardPath(std::string_view name) const;
   std::string ValidateDir(std::string_view dir);
   uint32_t FileSizeOf(std::string_view name);
   bool FileExists(std::string_view name);

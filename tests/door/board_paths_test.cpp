@@ -79,27 +79,36 @@ class BoardPaths : public ::testing::Test {
 // The board's own name for the file, in its own directory: read as
 // DORINFO1.DEF is read, whatever the node configuration's directory says.
 TEST_F(BoardPaths, DropFileNamedOnTheCommandLine) {
-  std::filesystem::remove(board / "DORINFO1.DEF");
   DropFile other = drop;
   other.first = "ANNA";
   other.last = "LEE";
   other.lineEnd = "\n";
   board.Write("drop/node2/dorinfo2.def", other.Text());
   cfg.DorinfoPath = "C:\\RA\\";  // the editor's default, which this board has not got
-  cfg.OutputPath = "TXTFILES";
+  cfg.OutputPath = "TXTFILES";  // found from the door's directory whatever C: is
   testing_support::WriteBoard(board, drop, cfg);
   std::filesystem::remove(board / "DORINFO1.DEF");
   board.Write("PIRAX.NO", "anna lee\r\n");
-  // C: unmapped, as on a board: a host path is a DOS path from the root.
-  env["DOS_DRIVE_C"] = "/";
   const std::string abs = board / "drop/node2/dorinfo2.def";
-  for (const auto& args : {std::vector<std::string>{"-D", abs},
-                           std::vector<std::string>{"-D", "DROP\\NODE2\\DORINFO2.DEF", "-C", "pirax01.cfg"},
-                           std::vector<std::string>{"-C", "PIRAX01.CFG", "-d", "./Drop/node2/DORINFO2.def"}}) {
-    SCOPED_TRACE(args[1]);
+  struct Row {
+    std::vector<std::string> args;
+    const char* driveC;  // DOS_DRIVE_C; "" for C: mapped to the board
+  };
+  const Row rows[] = {
+      // C: unmapped, as on most boards: a host path is a DOS path from the root.
+      {{"-D", abs}, "/"},
+      // C: mapped elsewhere: a host path from the root still names that file.
+      {{"-D", abs, "-C", board / "PIRAX01.CFG"}, ""},
+      {{"-D", "DROP\\NODE2\\DORINFO2.DEF", "-C", "pirax01.cfg"}, "/"},
+      {{"-C", "PIRAX01.CFG", "-d", "./Drop/node2/DORINFO2.def"}, ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.args[1] + " C:=" + r.driveC);
+    if (*r.driveC) env["DOS_DRIVE_C"] = r.driveC;
+    else env.erase("DOS_DRIVE_C");
     std::filesystem::remove(board / "pira_ERR.LOG");
     script = {{0, "\r"}};
-    EXPECT_EQ(Run(args), 10) << Log();  // Anna Lee, the caller of that file, is turned away
+    EXPECT_EQ(Run(r.args), 10) << Log();  // Anna Lee, the caller of that file, is turned away
     EXPECT_NE(Sent().find("Anna Lee Your Name Was found "), std::string::npos);
   }
 }

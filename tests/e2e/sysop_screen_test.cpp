@@ -254,4 +254,21 @@ TEST_F(SysopScreenVt100, TheStatusBarIsReverseVideo) {
   EXPECT_EQ(door->Wait(), 0);
 }
 
+// The log-off hangs up first; the exit handler's lines and the thanks line
+// still reach the sysop's screen, below the log-off lines.
+TEST_F(SysopScreen, LogOffThanksLineReachesTheSysop) {
+  ToTheMenu();
+  door->Type("3");
+  EXPECT_EQ(door->Wait(), 99);
+  auto rowOf = [&](std::string_view text) {
+    for (int r = 1; r <= 25; ++r)
+      if (RowHas(r, text)) return r;
+    return 0;
+  };
+  ASSERT_TRUE(Until([&] { return rowOf("[ Thanks for using PIRAX  V4.00  ]") > 0; }, 4000))
+      << term.Row(rowOf("pira Program Termination") + 4);
+  EXPECT_GT(rowOf("[ Thanks for using PIRAX  V4.00  ]"), rowOf("pira Program Termination"));
+  EXPECT_GT(rowOf("pira Program Termination"), rowOf("Says : Thank you for calling"));
+}
+
 }  // namespace
