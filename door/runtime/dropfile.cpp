@@ -42,8 +42,9 @@ std::string Runtime::BoardPath(std::string_view nameIn) const {
     if (root.empty()) continue;
     // Without regard to case, as every name on the way is looked up (and
     // -C's name comes upper-cased).
-    bool under = root == "/" || (name.size() >= root.size() && UpperStr(name.substr(0, root.size())) == UpperStr(root) &&
-                                 (name.size() == root.size() || name[root.size()] == '/'));
+    bool under = root == "/" ||
+                 (name.size() >= root.size() && UpperStr(name.substr(0, root.size())) == UpperStr(root) &&
+                  (name.size() == root.size() || name[root.size()] == '/'));
     if (under && (best == 0 || root.size() > bestLen)) {
       best = d;
       bestLen = root.size();
