@@ -41,6 +41,7 @@ int64_t NowMs() {
 class NullConsole final : public Console {
  public:
   void AllowAttach(bool) override {}
+  void DrawAtEarlyEnd(bool) override {}
   void Render(const TextScreen&, bool) override {}
   int InputFd() const override { return -1; }
   bool Attached() const override { return false; }

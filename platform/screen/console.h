@@ -34,8 +34,9 @@ class Console {
   // device still may. Until this is called nothing is drawn, except by Close.
   virtual void AllowAttach(bool callerOnStdio) = 0;
   // Whether Close may still draw when AllowAttach was never called (the
-  // program ended before it knew where the caller is). Default: it may.
-  virtual void DrawAtEarlyEnd(bool /*may*/) {}
+  // program ended before it knew where the caller is). Until called: it may.
+  // Pure, so a console that wraps another cannot forget to pass it on.
+  virtual void DrawAtEarlyEnd(bool may) = 0;
   // Draws what changed; unless force, not more often than ~30 times a second.
   // The console only reads the screen: the writer is what changes it.
   virtual void Render(const TextScreen& screen, bool force) = 0;

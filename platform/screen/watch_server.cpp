@@ -386,6 +386,7 @@ class WatchConsole final : public Console {
     terminal_->AllowAttach(callerOnStdio);
     server_->Allow();
   }
+  void DrawAtEarlyEnd(bool may) override { terminal_->DrawAtEarlyEnd(may); }
   void Render(const TextScreen& s, bool force) override {
     terminal_->Render(s, force);
     server_->Render(s, force);

@@ -98,6 +98,7 @@ class NullConsoleForTests final : public screen::Console {
  public:
   bool attached = false;
   void AllowAttach(bool) override {}
+  void DrawAtEarlyEnd(bool) override {}
   void Render(const screen::TextScreen&, bool) override {}
   int InputFd() const override { return -1; }
   bool Attached() const override { return attached; }
