@@ -17,7 +17,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -48,6 +50,24 @@ inline constexpr bool kSanitizedBuild = false;
       GTEST_SKIP() << "libfaketime hangs a sanitized program at start-up; the g++ build runs this"; \
   } while (0)
 
+// The faketime wrapper shares its clock with the program through
+// /dev/shm/faketime_shm_<pid> and sem.faketime_sem_<pid>; a wrapper that
+// was killed leaves them behind, and a later wrapper that gets the same
+// process id then fails to start ("shm_open failed: File exists"). Files of
+// processes that no longer exist are removed before each start.
+inline void RemoveStaleFaketimeFiles() {
+  std::error_code ec;
+  for (const auto& e : std::filesystem::directory_iterator("/dev/shm", ec)) {
+    const std::string name = e.path().filename().string();
+    std::string digits;
+    for (const char* prefix : {"faketime_shm_", "sem.faketime_sem_"})
+      if (name.rfind(prefix, 0) == 0) digits = name.substr(std::strlen(prefix));
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) continue;
+    const long pid = std::strtol(digits.c_str(), nullptr, 10);
+    if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) std::filesystem::remove(e.path(), ec);
+  }
+}
+
 // For a caller on a pty: the modes the slave has from the start (a board's
 // cooked pty), and whether the test keeps the slave open (PtySlave()) to
 // look at its modes after the program has ended.
@@ -65,6 +85,7 @@ class DoorProcess {
   DoorProcess(const std::string& program, const std::string& dir, std::vector<std::string> args,
               std::map<std::string, std::string> env, Link link = Link::Socket,
               std::vector<std::string> wrapper = {}, PtySetup pty = {}) {
+    if (!wrapper.empty() && wrapper.front() == "faketime") RemoveStaleFaketimeFiles();
     int childFd = -1;
     if (link == Link::Socket) {
       int sv[2];
