@@ -22,8 +22,6 @@ class LinkFilter {
   virtual void Inbound(std::string_view wire, std::string& door, std::string& reply) = 0;
   // Bytes from the door on their way out; their wire form goes to wire.
   virtual void Outbound(std::string_view bytes, std::string& wire) = 0;
-  // The most wire bytes one door byte can become.
-  virtual size_t MaxExpansion() const = 0;
   // What the filter says to the far end when the link opens (telnet's
   // option offers); sent before anything the door sends.
   virtual std::string Greeting() { return {}; }

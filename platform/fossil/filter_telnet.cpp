@@ -79,8 +79,6 @@ class TelnetFilter final : public LinkFilter {
     }
   }
 
-  size_t MaxExpansion() const override { return 2; }
-
  private:
   enum class State : uint8_t { kData, kAfterCr, kIac, kOption, kSub, kSubIac };
 

@@ -96,8 +96,6 @@ class Utf8Filter final : public LinkFilter {
     }
   }
 
-  size_t MaxExpansion() const override { return output_ ? 3 : 1; }  // every CP437 glyph is in the BMP
-
  private:
   struct Glyph {
     char bytes[3];
