@@ -1,8 +1,8 @@
 // The node configuration and the door colour file as the door loads them.
+#include "common/record_file.h"
 #include "door/app/door.h"
 #include "door/runtime/text.h"
 #include "platform/dos/end.h"
-#include "platform/dos/file.h"
 
 namespace door {
 
@@ -13,22 +13,11 @@ void Door::SetDefaults() {
 }
 
 void Door::LoadColors() {
-  uint8_t rec[common::DoorColors::kSize] = {};
-  dos::TypedFile f(rt.paths());
-  if (f.Reset("Pirax.CLR", sizeof rec) == 0) {
-    dos::Check(f.Read(rec));
-    DoorColors = common::DoorColors::Decode(rec);
-    dos::Check(f.Close());
-    return;
-  }
+  if (common::ReadRecordFile(rt.paths(), "Pirax.CLR", DoorColors, common::Open::kReadWrite) == 0) return;
   // Missing: created with the door's own start values, written beside and
   // renamed into place, so a disk that fails part-way leaves no short file
   // that every later start would stop on.
-  DoorColors.Encode(rec);
-  dos::TextFile out(rt.paths());
-  dos::Check(out.Rewrite("Pirax.CLR", dos::Replace::Atomic));
-  dos::Check(out.Write(std::string_view(reinterpret_cast<const char*>(rec), sizeof rec)));
-  dos::Check(out.Close());
+  common::WriteRecordFile(rt.paths(), "Pirax.CLR", DoorColors);
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -51,18 +40,14 @@ CommandLine ParseCommandLine(const std::vector<std::string>& args) {
 std::string Door::ConfigFileName() const { return commandLine.ConfigFile; }
 
 void Door::LoadConfig() {
-  dos::TypedFile f(rt.paths());
   std::string name = rt.BoardPath(ConfigFileName());
-  int err = name.empty() ? 2 : f.Reset(name, common::NodeConfig::kSize);
   // The door only reads its node file: one the sysop made read-only still loads.
-  if (err == 5) err = f.ResetReadOnly(name, common::NodeConfig::kSize);
+  int err = name.empty() ? 2
+                         : common::ReadRecordFile(rt.paths(), name, NodeConfig, common::Open::kReadWriteElseReadOnly);
   if (err != 0) {
     rt.SendLine(On(DoorColors.PromptColor), CenterText("[ CONFIG file not found in current directory ! ]", 78));
     dos::Halt(11);
   }
-  uint8_t rec[common::NodeConfig::kSize] = {};
-  dos::Check(f.Read(rec));
-  NodeConfig = common::NodeConfig::Decode(rec);
   NodeConfig.DorinfoPath = UpperStr(NodeConfig.DorinfoPath);
   NodeConfig.OutputPath = UpperStr(NodeConfig.OutputPath);
   // The output directory is proved first.
@@ -73,7 +58,6 @@ void Door::LoadConfig() {
   NodeConfig.OutputName = UpperStr(NodeConfig.OutputName);
   if (NodeConfig.MaxLines < 1) NodeConfig.MaxLines = 1;
   if (NodeConfig.MaxLines > 24) NodeConfig.MaxLines = 20;
-  dos::Check(f.Close());
   DeriveOutputKinds();
 }
 
