@@ -13,6 +13,7 @@
 #include "door/runtime/text.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
+#include "platform/screen/ecma48.h"
 
 namespace door {
 
@@ -377,7 +378,10 @@ void Display::Track(uint8_t c) {
   switch (seq_) {
     case Seq::Text: if (c == kEsc) seq_ = Seq::Esc; break;
     case Seq::Esc: seq_ = c == '[' ? Seq::Csi : c == kEsc ? Seq::Esc : Seq::Text; break;
-    case Seq::Csi: if (c < 0x20 || c > 0x3F) seq_ = c == kEsc ? Seq::Esc : Seq::Text; break;
+    case Seq::Csi:
+      if (!screen::ecma48::IsParamByte(c) && !screen::ecma48::IsIntermediate(c))
+        seq_ = c == kEsc ? Seq::Esc : Seq::Text;
+      break;
   }
 }
 
