@@ -10,15 +10,14 @@ The table's row puts it beside the same listing in-process (online_bench,
 the runtime alone on the real platform) from the same run."""
 import os
 import re
-import select
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
-import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, ".."))
+import table  # noqa: E402  (the caller on a socketpair, as every door row runs it)
 SAMPLE = os.path.join(HERE, "..", "..", "sample")
 DROP = (b"BENCH BOARD\r\nMARY\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
         b"CALLER\r\nNUMBER 1\r\nTORONTO\r\n1\r\n100\r\n60\r\n")
@@ -71,38 +70,15 @@ def write_board(tmp, lines):
 def session_cpu(pirax, tmp, ra, listings):
     """CPU seconds (user + sys) of a session: banner, the listings (4, then
     the Enter the listing waits for), Q."""
-    a, b = socket.socketpair()
-    env = dict(os.environ, FOSSIL_COM1="fd:%d" % b.fileno(), DOS_CONSOLE="none", RA=ra)
-    for v in ("KX_DEBUG", "QUICK", "RASEM", "OUTBUFF"):
-        env.pop(v, None)
-    p = subprocess.Popen([pirax, "-C", "PIRAX01.CFG"], cwd=tmp, env=env, pass_fds=[b.fileno()],
-                         stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
-    b.close()
     steps = [(b"Continue :", b"\r")]
     for _ in range(listings):
         steps += [(MENU, b"4"), (b"Continue :", b"\r")]
     steps += [(MENU, b"Q")]
-    got, at, step = b"", 0, 0
-    end = time.monotonic() + 120
-    while time.monotonic() < end:
-        if not select.select([a], [], [], 0.05)[0]:
-            continue
-        chunk = a.recv(1 << 16)
-        if not chunk:
-            break
-        got += chunk
-        while step < len(steps):
-            i = got.find(steps[step][0], at)
-            if i < 0:
-                break
-            at = i + len(steps[step][0])
-            a.sendall(steps[step][1])
-            step += 1
-    a.close()
-    _, status, ru = os.wait4(p.pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0 or step != len(steps):
+    code, cpu, got, _ = table.run_on_socket([pirax, "-C", "PIRAX01.CFG"], tmp, steps, timeout=120,
+                                            extra_env={"RA": ra})
+    if code != 0 or got.count(b"Callers On-Line to") != listings:
         sys.exit("the listing session did not end as scripted")
-    return ru.ru_utime + ru.ru_stime
+    return cpu
 
 
 def per_listing_us(build):

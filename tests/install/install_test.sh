@@ -8,15 +8,7 @@ src=$1
 build=$2
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-fail=0
-check() {  # check DESCRIPTION TEST-ARGS...
-  what=$1
-  shift
-  if ! "$@"; then
-    echo "FAIL: $what"
-    fail=1
-  fi
-}
+. "$(dirname "$0")/checks.sh"
 
 run_install() {  # run_install DESTDIR [PREFIX=...]
   dest=$1

@@ -8,15 +8,7 @@ set -u
 src=$1
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
-fail=0
-check() {  # check DESCRIPTION TEST-ARGS...
-  what=$1
-  shift
-  if ! "$@"; then
-    echo "FAIL: $what"
-    fail=1
-  fi
-}
+. "$(dirname "$0")/checks.sh"
 
 # GoogleTest is hidden from the search and pkg-config looks nowhere, so any
 # test dependency left in the programs' configuration fails here.
