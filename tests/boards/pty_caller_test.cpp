@@ -2,6 +2,7 @@
 // (echo, line editing, CR to LF in, LF to CR LF out, signal keys, XON/XOFF):
 // for the session the door's keys and output pass untranslated, and however
 // the door ends the pty's modes are back exactly as the board left them.
+#include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -52,10 +53,22 @@ class PtyCaller : public BoardRun {
   std::unique_ptr<DoorProcess> StartOnPty(std::map<std::string, std::string> extra = {},
                                           std::vector<std::string> args = {"-C", "PIRAX01.CFG"}) {
     modes = BoardModes();
+    before = AsThePtyHoldsThem(modes);
     extra.emplace("TERM", "xterm");
-    auto d = Start(DoorProcess::Link::Pty, extra, {&modes, true}, false, std::move(args));
-    ::tcgetattr(d->PtySlave(), &before);
-    return d;
+    return Start(DoorProcess::Link::Pty, extra, {&modes, true}, false, std::move(args));
+  }
+  // The modes as a pty given them holds them (the kernel fills in some
+  // bits), read from a pty of its own: the door's pty may be raw already by
+  // the time the test could look, since the door makes it raw at once.
+  static termios AsThePtyHoldsThem(const termios& t) {
+    termios held = t;
+    int master = -1, slave = -1;
+    if (::openpty(&master, &slave, nullptr, &t, nullptr) == 0) {
+      ::tcgetattr(slave, &held);
+      ::close(slave);
+      ::close(master);
+    }
+    return held;
   }
   void ExpectModesBack(DoorProcess& d) {
     termios after{};
