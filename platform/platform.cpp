@@ -76,10 +76,10 @@ void Platform::Delay(int64_t ms, uint16_t port) {
 }
 
 void Platform::WaitForInput(int64_t deadlineMs, uint16_t port) {
-  const bool linkOpen = driver_->PollFd(port) >= 0;
   driver_->Flush(port);
-  // The flush found the call over: nothing will arrive, the watch ends the door.
-  if (linkOpen && driver_->PollFd(port) < 0) {
+  // The call is over (found by this flush or by the status look before the
+  // wait): nothing will arrive, and the session watch ends the door at once.
+  if (driver_->CallOver(port)) {
     driver_->WaitEnded(port);
     return;
   }

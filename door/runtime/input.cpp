@@ -90,8 +90,6 @@ uint8_t Runtime::GetKey() {
       if (io.HotKeysActive && io.PendingHotKey != 0) break;
       if (LocalKeyWaiting()) break;
       if (!session.LocalMode && RemoteCharWaiting()) break;
-      // A hang-up found by that look ends the door at the watch, not after the wait.
-      if (!session.LocalMode && !CarrierDetected()) continue;
       int64_t deadline = p_.clock().MonotonicMs() + MsToNextWake(Now());
       p_.WaitForInput(deadline, session.ComPort);
     }
@@ -146,7 +144,6 @@ uint8_t Runtime::ReadRawKey() {
       break;
     }
     if (!session.LocalMode && RemoteCharWaiting()) break;
-    if (!session.LocalMode && !CarrierDetected()) continue;  // the watch ends the door
     int64_t deadline = p_.clock().MonotonicMs() + MsToNextWake(Now());
     p_.WaitForInput(deadline, session.ComPort);
   }

@@ -88,6 +88,7 @@ class FossilDriver final : public Driver {
   void Dtr(uint16_t port, bool raise) override;
   void FlowControl(uint16_t port, uint8_t mode) override;
   int PollFd(uint16_t port) const override;
+  bool CallOver(uint16_t port) const override;
   void Flush(uint16_t port) override;
   void WaitEnded(uint16_t port) override;
   bool IsStdio(uint16_t port) const override;
@@ -445,6 +446,11 @@ void FossilDriver::FlowControl(uint16_t port, uint8_t mode) {
 int FossilDriver::PollFd(uint16_t port) const {
   const Port* p = Find(port);
   return p && p->state == PortState::kOpen ? p->link->ReadFd() : -1;
+}
+
+bool FossilDriver::CallOver(uint16_t port) const {
+  const Port* p = Find(port);
+  return p && p->state == PortState::kDropped;
 }
 
 void FossilDriver::Flush(uint16_t port) {

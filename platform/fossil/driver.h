@@ -65,6 +65,8 @@ class Driver {
   // Linux additions for the runtime's waits.
   // Descriptor to poll() for input on a port, or -1.
   virtual int PollFd(uint16_t port) const = 0;
+  // The port had a call and it is over (carrier lost): nothing will come.
+  virtual bool CallOver(uint16_t port) const = 0;
   // Writes everything buffered; called before any wait.
   virtual void Flush(uint16_t port) = 0;
   // A wait has ended: the next status call reads from the OS whatever its age.

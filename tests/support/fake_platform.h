@@ -66,6 +66,7 @@ class FakeDriver final : public fossil::Driver {
   void Dtr(uint16_t, bool raise) override { dtrCalls.push_back(raise); }
   void FlowControl(uint16_t, uint8_t mode) override { flowCalls.push_back(mode); }
   int PollFd(uint16_t) const override { return -1; }
+  bool CallOver(uint16_t) const override { return !carrier_; }
   void Flush(uint16_t) override {}
   void WaitEnded(uint16_t) override {}
   bool IsStdio(uint16_t) const override { return false; }
