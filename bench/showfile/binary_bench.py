@@ -116,13 +116,21 @@ class Pty:
         self.drain.wait()
 
 
-def show_once(pirax, tmp, link_options="", with_console=False):
+def launch(argv, tmp, link_options, with_console):
+    """The door (argv, then its -C) with the caller on a socketpair and, with
+    a console, a drained pty as DOS_CONSOLE. Gives the process, the caller's
+    end and the pty (or None)."""
     a, b = socket.socketpair()
     tty = Pty() if with_console else None
     env = door_env(b.fileno(), link_options, tty.path if tty else "none")
-    p = subprocess.Popen([pirax, "-C", "PIRAX01.CFG"], cwd=tmp, env=env, pass_fds=[b.fileno()],
+    p = subprocess.Popen(argv + ["-C", "PIRAX01.CFG"], cwd=tmp, env=env, pass_fds=[b.fileno()],
                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     b.close()
+    return p, a, tty
+
+
+def show_once(pirax, tmp, link_options="", with_console=False):
+    p, a, tty = launch([pirax], tmp, link_options, with_console)
     r = Reader(a)
     try:
         r.until(b"Continue :")
@@ -192,13 +200,7 @@ def idle_wakeups(pirax, with_console, minutes=3):
     its menu, over three door minutes under faketime x60."""
     with tempfile.TemporaryDirectory() as tmp:
         board(tmp, b"x\r\n")
-        a, b = socket.socketpair()
-        tty = Pty() if with_console else None
-        env = door_env(b.fileno(), "", tty.path if tty else "none")
-        p = subprocess.Popen(["faketime", "-f", "+0 x60", pirax, "-C", "PIRAX01.CFG"], cwd=tmp, env=env,
-                             pass_fds=[b.fileno()], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
-                             stderr=subprocess.DEVNULL)
-        b.close()
+        p, a, tty = launch(["faketime", "-f", "+0 x60", pirax], tmp, "", with_console)
         r = Reader(a)
         try:
             r.until(b"Continue :")

@@ -6,6 +6,7 @@
 
 #include "door/app/door.h"
 #include "door/runtime/text.h"
+#include "tests/door/door_run.h"
 #include "tests/support/board.h"
 
 namespace door {
@@ -50,30 +51,14 @@ TEST(CommandLineWords, SwitchesInEitherOrderAndAnyCase) {
   EXPECT_EQ(ParseCommandLine({"-C", deep + std::string(100, 'X')}).ConfigFile.size(), kPathMax);
 }
 
-class BoardPaths : public ::testing::Test {
+class BoardPaths : public DoorRun {
  protected:
-  void SetUp() override { testing_support::WriteBoard(board, drop, cfg); }
-  int Run(std::vector<std::string> args = {}) {
-    p = FakePlatform::Make(board.path(), env);
-    for (auto& [at, keys] : script) p->caller().Type(keys, at);
-    if (hangupAt >= 0) p->caller().HangUpAt(hangupAt);
-    return RunDoor(*p, args);
-  }
-  std::string Sent() const { return p->caller().sent; }
   std::string Log() const { return board.Exists("pira_ERR.LOG") ? board.Read("pira_ERR.LOG") : ""; }
   bool Shown(std::string_view text) const {
     for (int r = 1; r <= 25; ++r)
       if (p->textScreen().RowText(r).find(text) != std::string::npos) return true;
     return false;
   }
-
-  TempDir board;
-  DropFile drop;
-  common::NodeConfig cfg = testing_support::TestNodeConfig();
-  std::map<std::string, std::string> env;
-  std::vector<std::pair<int64_t, std::string>> script;
-  int64_t hangupAt = -1;
-  std::unique_ptr<FakePlatform> p;
 };
 
 // The board's own name for the file, in its own directory: read as

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "door/app/door.h"
+#include "tests/door/door_run.h"
 #include "tests/support/board.h"
 
 namespace door {
@@ -12,25 +13,9 @@ using testing_support::DropFile;
 using testing_support::FakePlatform;
 using testing_support::TempDir;
 
-class DoorSession : public ::testing::Test {
+class DoorSession : public DoorRun {
  protected:
-  void SetUp() override { testing_support::WriteBoard(board, drop, cfg); }
-  int Run(std::vector<std::string> args = {}) {
-    p = FakePlatform::Make(board.path(), env);
-    for (auto& [at, keys] : script) p->caller().Type(keys, at);
-    if (hangupAt >= 0) p->caller().HangUpAt(hangupAt);
-    return RunDoor(*p, args);
-  }
-  std::string Sent() const { return p->caller().sent; }
   std::string Log() const { return board.Read("pira_ERR.LOG"); }
-
-  TempDir board;
-  DropFile drop;
-  common::NodeConfig cfg = testing_support::TestNodeConfig();
-  std::map<std::string, std::string> env;
-  std::vector<std::pair<int64_t, std::string>> script;
-  int64_t hangupAt = -1;
-  std::unique_ptr<FakePlatform> p;
 };
 
 TEST_F(DoorSession, QuitEndsWithZeroAndNoLog) {

@@ -25,6 +25,40 @@ namespace {
 using testing_support::DoorProcess;
 
 const std::string kMenuPrompt = "Make a Choice Now :";
+
+// A sender's script: (after its banner's Enter) each message by choice 5 to
+// line 1, then Q. It types its menu choice alone: a key typed behind it
+// would be taken by the choice's echo, which still stops for hot keys.
+struct Sender {
+  std::unique_ptr<DoorProcess> door;
+  size_t from = 0;
+  int sent = 0;           // messages begun
+  bool atPrompt = false;  // choice 5 typed, waiting for the line prompt
+  bool quit = false;
+  // Answers the next prompt the door has shown since the last answer, if any;
+  // text(sender, message) is the message's one line.
+  template <typename Text>
+  void Step(int sender, int each, Text text) {
+    static const std::string kLinePrompt = "for all) : ";
+    const std::string& wanted = atPrompt ? kLinePrompt : kMenuPrompt;
+    size_t at = door->received.find(wanted, from);
+    if (at == std::string::npos) return;
+    from = at + wanted.size();
+    if (atPrompt) {
+      // The line, the message's one line, the empty line that ends it, and
+      // the Enter of the prompt after "Sent".
+      door->Type("1\r" + text(sender, sent) + "\r\r\r");
+      atPrompt = false;
+    } else if (sent == each) {
+      door->Type("Q");
+      quit = true;
+    } else {
+      ++sent;
+      door->Type("5");
+      atPrompt = true;
+    }
+  }
+};
 const char* const kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 constexpr bool kSanitized = testing_support::kSanitizedBuild;
@@ -391,19 +425,11 @@ TEST_F(MultiNodeE2E, KilledFetchersLoseNothing) {
   board.Write("RA/USERON.BBS", Useron(false, lines));
   const std::string fetcherNode = Node(1, "FETCHER", "CALLER");
 
-  struct Sender {
-    std::unique_ptr<DoorProcess> door;
-    size_t from = 0;
-    int sent = 0;
-    bool atPrompt = false;
-    bool quit = false;
-  };
   std::vector<Sender> senders(kSenders);
   for (int s = 0; s < kSenders; ++s) {
     senders[s].door = Start(Node(s + 2, "SENDER", std::to_string(101 + s).substr(1)), true);
     senders[s].door->Type("\r");
   }
-  const std::string linePrompt = "for all) : ";
   auto pumpSenders = [&] {
     bool done = true;
     for (int i = 0; i < kSenders; ++i) {
@@ -411,21 +437,7 @@ TEST_F(MultiNodeE2E, KilledFetchersLoseNothing) {
       s.door->Pump(0);
       if (s.quit) continue;
       done = false;
-      const std::string& wanted = s.atPrompt ? linePrompt : kMenuPrompt;
-      size_t at = s.door->received.find(wanted, s.from);
-      if (at == std::string::npos) continue;
-      s.from = at + wanted.size();
-      if (s.atPrompt) {
-        s.door->Type("1\r" + MessageText(i + 1, s.sent) + "\r\r\r");
-        s.atPrompt = false;
-      } else if (s.sent == kEach) {
-        s.door->Type("Q");
-        s.quit = true;
-      } else {
-        ++s.sent;
-        s.door->Type("5");
-        s.atPrompt = true;
-      }
+      s.Step(i + 1, kEach, MessageText);
     }
     return done;
   };
@@ -563,13 +575,6 @@ void MultiNodeE2E::SixteenSendersAndAFetcher(int each) {
   };
 
   std::unique_ptr<DoorProcess> fetcher = Start(Node(1, "FETCHER", "CALLER"), true);
-  struct Sender {
-    std::unique_ptr<DoorProcess> door;
-    size_t from = 0;
-    int sent = 0;         // messages begun
-    bool atPrompt = false;  // choice 5 typed, waiting for the line prompt
-    bool quit = false;
-  };
   std::vector<Sender> senders(kSenders);
   for (int s = 0; s < kSenders; ++s) {
     senders[s].door = Start(Node(s + 2, "SENDER", std::to_string(101 + s).substr(1)), true);
@@ -577,9 +582,6 @@ void MultiNodeE2E::SixteenSendersAndAFetcher(int each) {
   }
   fetcher->Type("\r");
 
-  // A sender types its menu choice alone: a key typed behind it would be
-  // taken by the choice's echo, which still stops for hot keys.
-  const std::string linePrompt = "for all) : ";
   size_t fetchFrom = 0;
   bool atMenu = false, fetching = false;  // fetching: choice 6 typed, the menu not yet back
   bool lastFetch = false;                 // begun after every sender had ended
@@ -602,23 +604,7 @@ void MultiNodeE2E::SixteenSendersAndAFetcher(int each) {
         continue;
       }
       sendersDone = false;
-      const std::string& wanted = s.atPrompt ? linePrompt : kMenuPrompt;
-      size_t at = s.door->received.find(wanted, s.from);
-      if (at == std::string::npos) continue;
-      s.from = at + wanted.size();
-      if (s.atPrompt) {
-        // The line, the message's one line, the empty line that ends it, and
-        // the Enter of the prompt after "Sent".
-        s.door->Type("1\r" + text(i + 1, s.sent) + "\r\r\r");
-        s.atPrompt = false;
-      } else if (s.sent == kEach) {
-        s.door->Type("Q");
-        s.quit = true;
-      } else {
-        ++s.sent;
-        s.door->Type("5");
-        s.atPrompt = true;
-      }
+      s.Step(i + 1, kEach, text);
     }
 
     fetcher->Pump(0);
