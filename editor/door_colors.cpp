@@ -10,17 +10,17 @@ namespace editor {
 
 
 void Editor::CreateDoorColors() {
-  dos::TypedFile f(p_.paths());
+  dos::TypedFile f(host_.paths());
   if (f.ResetReadOnly(kDoorColorFile, common::DoorColors::kSize) == 0) {
     dos::Check(f.Close());
     return;
   }
   door = common::DoorColors::EditorDefaults();
-  common::WriteRecordFile(p_.paths(), kDoorColorFile, door);
+  common::WriteRecordFile(host_.paths(), kDoorColorFile, door);
 }
 
 // A missing file leaves the colours as they were.
-void Editor::LoadDoorColors() { common::ReadRecordFile(p_.paths(), kDoorColorFile, door); }
+void Editor::LoadDoorColors() { common::ReadRecordFile(host_.paths(), kDoorColorFile, door); }
 
 void Editor::EditDoorColors() {
   CreateDoorColors();
@@ -66,7 +66,7 @@ void Editor::EditDoorColors() {
     kit_.Pause(1000);
   } else {
     kit_.WriteCentred(17, "Saving Color Configuration", kYellow, kBlack);
-    dos::TypedFile f(p_.paths());
+    dos::TypedFile f(host_.paths());
     uint8_t rec[common::DoorColors::kSize];
     door.Encode(rec);
     dos::Check(f.Reset(kDoorColorFile, sizeof rec));

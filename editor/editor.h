@@ -1,6 +1,6 @@
 // PIRAXCFG, the sysop's configuration editor: the whole program runs from
-// RunEditor, so a test runs a complete session in-process on a fake
-// platform; main only builds the real platform.
+// RunEditor, so a test runs a complete session in-process on a test host
+// and terminal; main only builds the real ones. The editor takes no link.
 #pragma once
 
 #include <optional>
@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
+#include "platform/host.h"
+#include "platform/terminal.h"
 
 namespace editor {
 
@@ -16,7 +17,7 @@ namespace editor {
 // every normal way out, the run-time error's number when a file operation
 // failed (with the report on the screen), the kit's own codes for its ends.
 // The terminal is restored on every way out.
-int RunEditor(Platform& platform, const std::vector<std::string>& args);
+int RunEditor(Host& host, Terminal& terminal, const std::vector<std::string>& args);
 
 // --help and --version: what to print, and exit code 0. PIRAXCFG takes no
 // other arguments and ignores anything else on its command line.

@@ -15,7 +15,8 @@
 #include "platform/kit/form.h"
 #include "platform/kit/kit.h"
 #include "platform/kit/menu.h"
-#include "platform/platform.h"
+#include "platform/host.h"
+#include "platform/terminal.h"
 
 namespace editor {
 
@@ -30,7 +31,7 @@ constexpr std::string_view kDoorColorFile = "Pirax.CLR";
 
 class Editor {
  public:
-  explicit Editor(Platform& platform);
+  Editor(Host& host, Terminal& terminal);
 
   // Start-up, the menu loop and the closing notice; any other end leaves by
   // dos::ProgramEnd.
@@ -90,7 +91,8 @@ class Editor {
   // Waits for one of keys (upper-case letters match either case, 13 is Enter).
   uint8_t WaitForOneOf(std::string_view keys);
 
-  Platform& p_;
+  Host& host_;
+  Terminal& term_;
   kit::Kit kit_;
   kit::MenuPick pick_;  // the pick the menu reopens on
   // The colour start values apply on a terminal with colours (the PC's

@@ -15,20 +15,20 @@ void Editor::DeriveMenuColors() {
 
 void Editor::LoadEditorColors() {
   // A file too short for the record leaves the colours as they were.
-  if (common::ReadRecordFile(p_.paths(), kEditorColorFile, colors, common::Open::kReadOnly,
+  if (common::ReadRecordFile(host_.paths(), kEditorColorFile, colors, common::Open::kReadOnly,
                              common::OnReadError::kKeep) == 0) {
     DeriveMenuColors();
     return;
   }
   colors = colorDisplay_ ? common::EditorColors::ColorDefaults() : common::EditorColors::MonoDefaults();
   menu.colors = colorDisplay_ ? kit::MenuColors::ColorDefaults() : kit::MenuColors::MonoDefaults();
-  common::WriteRecordFile(p_.paths(), kEditorColorFile, colors);
+  common::WriteRecordFile(host_.paths(), kEditorColorFile, colors);
 }
 
 void Editor::EditEditorColors() {
   common::EditorColors copy{};
-  if (!dos::FileExists(p_.paths(), kEditorColorFile)) LoadEditorColors();
-  dos::Check(common::ReadRecordFile(p_.paths(), kEditorColorFile, copy));
+  if (!dos::FileExists(host_.paths(), kEditorColorFile)) LoadEditorColors();
+  dos::Check(common::ReadRecordFile(host_.paths(), kEditorColorFile, copy));
 
   FormScreen();
   kit_.WriteAt(17, 2, "PIRAXCFG - Config Color Configuration Editor");
@@ -68,7 +68,7 @@ void Editor::EditEditorColors() {
     colors = copy;
     DeriveMenuColors();
     kit_.WriteCentred(17, "Exit & Saving New Color", kYellow, kBlack);
-    common::WriteRecordFile(p_.paths(), kEditorColorFile, copy);
+    common::WriteRecordFile(host_.paths(), kEditorColorFile, copy);
     kit_.Pause(1000);
   }
   kit_.CloseWindow();

@@ -24,7 +24,8 @@ kit::FormColors Editor::FormColorsNow() const {
 void Editor::ColorNumberWindow(int top, int bottom, int numbersRow, int blackRow, int titleRow) {
   kit_.OpenWindow(15, top, 65, bottom, kYellow, kBlack, kDouble);
   for (int i = 1; i <= 15; ++i)
-    p_.writer().WriteAt(15 + 3 * i, numbersRow, kit::Attr(static_cast<uint8_t>(i), kBlack), std::to_string(i));
+    term_.writer().WriteAt(15 + 3 * i, numbersRow, kit::Attr(static_cast<uint8_t>(i), kBlack),
+                           std::to_string(i));
   kit_.WriteCentred(blackRow, "0 = Black", kWhite, kBlack);
   kit_.WriteCentred(titleRow, "Color Numbers", kWhite, kBlack);
 }

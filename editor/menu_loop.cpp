@@ -24,8 +24,8 @@ struct MenuAction {
 
 }  // namespace
 
-Editor::Editor(Platform& platform)
-    : p_(platform), kit_(platform), colorDisplay_(platform.console().Colour()) {
+Editor::Editor(Host& host, Terminal& terminal)
+    : host_(host), term_(terminal), kit_(host, terminal), colorDisplay_(terminal.console().Colour()) {
   menu.switches.escAtBarLeaves = true;
   menu.switches.escClosesListOnly = true;
   menu.switches.stayOnPick = true;
@@ -41,7 +41,7 @@ void Editor::Run() {
   } catch (const kit::QuitKey&) {
     // Ctrl-C anywhere: what is open is dropped unsaved, as Esc would leave it.
     kit_.ClearScreen();
-    p_.writer().SetCursor(1, 7);
+    term_.writer().SetCursor(1, 7);
   }
   ClosingNotice();
 }
@@ -77,7 +77,7 @@ void Editor::MenuLoop() {
     kit_.ClearScreen();
     if (leave) break;
   }
-  p_.writer().SetCursor(1, 7);
+  term_.writer().SetCursor(1, 7);
 }
 
 }  // namespace editor

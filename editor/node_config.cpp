@@ -43,16 +43,16 @@ std::string NodeDigitsFromListName(const std::string& name) {
 
 void Editor::CreateDefaultConfig() {
   node = common::NodeConfig::EditorDefaults();
-  dos::TypedFile f(p_.paths());
+  dos::TypedFile f(host_.paths());
   if (f.ResetReadOnly(NodeFileName, common::NodeConfig::kSize) == 0) {
     dos::Check(f.Close());
     return;
   }
-  common::WriteRecordFile(p_.paths(), NodeFileName, node);
+  common::WriteRecordFile(host_.paths(), NodeFileName, node);
 }
 
 // A missing file leaves the record as it was.
-void Editor::ReadNodeFile() { common::ReadRecordFile(p_.paths(), NodeFileName, node); }
+void Editor::ReadNodeFile() { common::ReadRecordFile(host_.paths(), NodeFileName, node); }
 
 void Editor::PickNode() {
   NodePicked = false;
@@ -61,7 +61,7 @@ void Editor::PickNode() {
   NodeDigits.clear();
   NodeFileName.clear();
 
-  if (!dos::FindFiles(p_.paths(), ".\\Pirax*.CFG", 0).empty()) {
+  if (!dos::FindFiles(host_.paths(), ".\\Pirax*.CFG", 0).empty()) {
     kit::FileListColors lc{colors.WindowFore, colors.WindowBack, colors.BoxColor};
     NodeFileName = kit::FileList(kit_, ".\\Pirax*.cfg", lc).substr(0, 12);
   }
@@ -83,19 +83,19 @@ void Editor::PickNode() {
     }
     NodeDigits = NodeDigitsOf(number);
     NodeFileName = FileNameFor(NodeDigits);
-    if (!dos::FileExists(p_.paths(), NodeFileName)) CreateDefaultConfig();
+    if (!dos::FileExists(host_.paths(), NodeFileName)) CreateDefaultConfig();
   }
   NodeFileName = FileNameFor(NodeDigits);
 
   // A file of the wrong size is no node record: it goes, and the form
   // starts from the all-zero record. A size the disk would not give ends
   // the program; it never reads as a wrong size that deletes the file.
-  dos::TypedFile f(p_.paths());
+  dos::TypedFile f(host_.paths());
   if (f.ResetReadOnly(NodeFileName, 1) == 0) {
     uint32_t size = 0;
     dos::Check(f.Size(size));
     dos::Check(f.Close());
-    if (size != common::NodeConfig::kSize) dos::Check(dos::EraseFile(p_.paths(), NodeFileName));
+    if (size != common::NodeConfig::kSize) dos::Check(dos::EraseFile(host_.paths(), NodeFileName));
   }
   ReadNodeFile();
   NodePicked = true;
@@ -192,7 +192,7 @@ void Editor::SaveDialog() {
     node.OutputPath = SavedPath(node.OutputPath);
     node.OutputName = dos::AsciiUpper(node.OutputName);
     node.ConfigVersion = " V4.0 ";
-    common::WriteRecordFile(p_.paths(), NodeFileName, node);
+    common::WriteRecordFile(host_.paths(), NodeFileName, node);
     kit_.Pause(1000);
   }
   kit_.CloseWindow();

@@ -16,7 +16,7 @@ constexpr int kInternalErrorExit = 255;
 
 // The run-time error report as Turbo Pascal's exit code prints it, below
 // whatever the screen shows.
-void ReportLine(Platform& p, const std::string& text) {
+void ReportLine(Terminal& p, const std::string& text) {
   p.writer().SetCursor(1, screen::kRows);
   p.writer().SetAttr(0x07);
   p.stream().Write("\r\n" + text + "\r\n");
@@ -24,25 +24,25 @@ void ReportLine(Platform& p, const std::string& text) {
 
 }  // namespace
 
-int RunEditor(Platform& platform, const std::vector<std::string>& args) {
+int RunEditor(Host& host, Terminal& terminal, const std::vector<std::string>& args) {
   (void)args;  // PIRAXCFG takes no arguments
-  platform.console().AllowAttach(false);
+  terminal.console().AllowAttach(false);
   int code = 0;
   try {
-    Editor editor(platform);
+    Editor editor(host, terminal);
     editor.Run();
   } catch (const dos::ProgramEnd& end) {
     code = end.code;
     if (end.runtimeError)
-      ReportLine(platform, dos::RunErrorLine(end));
+      ReportLine(terminal, dos::RunErrorLine(end));
   } catch (const std::bad_alloc&) {
     code = kInternalErrorExit;
-    ReportLine(platform, "PIRAXCFG: out of memory");
+    ReportLine(terminal, "PIRAXCFG: out of memory");
   } catch (const std::exception& e) {
     code = kInternalErrorExit;
-    ReportLine(platform, std::string("PIRAXCFG: ") + e.what());
+    ReportLine(terminal, std::string("PIRAXCFG: ") + e.what());
   }
-  platform.Close();
+  terminal.Close();
   return code;
 }
 

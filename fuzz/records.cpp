@@ -52,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     board.Write("PIRAX01.CFG", node);
     board.Write("Pirax.CLR", colors);
     board.Write("PIRAXCFG.CLR", editorColors);
-    auto p = kittest::TestPlatform::Make(board.path());
+    auto p = kittest::TestTerminal::Make(board.path());
     p->keys().Type(keys.substr(0, 200));
     try {
-      editor::RunEditor(*p, {});
+      editor::RunEditor(p->host(), *p, {});
     } catch (const kittest::OutOfKeys&) {
     }
   }

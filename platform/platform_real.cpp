@@ -1,6 +1,7 @@
-// The platform of the real binaries, and what the door adds to it: the
-// caller's terminal raw from the first moment, the sysop's console kept off
-// the caller's line, a console that cannot be opened reported.
+// The door's real platform: the real host, terminal and links, and what the
+// door adds to them: the caller's terminal raw from the first moment, the
+// sysop's console kept off the caller's line, a console that cannot be
+// opened reported.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,34 +22,13 @@ constexpr const char* kPortVars[] = {"FOSSIL_COM1", "FOSSIL_COM2", "FOSSIL_COM3"
 
 std::unique_ptr<Platform> Build(dos::Environment env, std::unique_ptr<screen::Console> console,
                                 fossil::DriverTuning tuning) {
-  char buf[PATH_MAX];
-  std::string cwd = ::getcwd(buf, sizeof buf) ? std::string(buf) : std::string("/");
-  auto clock = std::make_unique<dos::RealClock>();
-  // The driver is built before the platform that will carry the debug log.
-  auto owner = std::make_shared<Platform*>(nullptr);
-  auto driver = fossil::MakeDriver(env, *clock, [owner](std::string_view text) {
-    if (*owner) (*owner)->Debug(text);
+  auto host = MakeRealHost(std::move(env));
+  Host* log = host.get();
+  auto driver = fossil::MakeDriver(host->env(), host->clock(), [log](std::string_view text) {
+    log->Debug(text);
   }, std::move(tuning));
-  if (!console) console = screen::MakeConsole(env);
-  auto keyboard = screen::MakeKeyboard(*console, *clock);
-  // The screen's watchers see what the terminal sees and type as its keyboard.
-  auto watch = std::make_shared<screen::WatchServer>(
-      [owner]() -> const screen::WatchOffer* { return *owner ? &(*owner)->watchOffer : nullptr; },
-      [owner](std::string_view text) {
-        if (*owner) (*owner)->Debug(text);
-      });
-  console = screen::WithWatchers(std::move(console), watch);
-  keyboard = screen::WithWatchKeys(std::move(keyboard), watch);
-  // DOS_HOSTFS=network-model: the files behave as a network file system's
-  // client sees them (tests of nodes on several machines).
-  std::unique_ptr<dos::HostFs> modelFs;
-  if (env.Value("DOS_HOSTFS") == "network-model") modelFs = dos::MakeNetworkModelFs(dos::RealHostFs());
-  dos::HostFs& fs = modelFs ? *modelFs : dos::RealHostFs();
-  auto platform = std::make_unique<Platform>(std::move(env), std::move(modelFs), fs, cwd,
-                                             std::move(clock), std::move(driver),
-                                             std::move(console), std::move(keyboard));
-  *owner = platform.get();
-  return platform;
+  auto terminal = MakeRealTerminal(*host, std::move(console));
+  return std::make_unique<Platform>(std::move(host), std::move(driver), std::move(terminal));
 }
 
 // Some port's link is the process's standard input/output (unset is stdio).

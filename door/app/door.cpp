@@ -238,7 +238,7 @@ void Door::Quit() {
 int RunDoor(Platform& platform, const std::vector<std::string>& args) {
   Runtime rt(platform);
   Door door(rt, args);
-  platform.debugLog = [&rt](std::string_view text) {
+  platform.host().debugLog = [&rt](std::string_view text) {
     try {
       rt.WriteDebugLog(text);
     } catch (const dos::ProgramEnd&) {
@@ -270,8 +270,8 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args) {
     rt.LocalWrite(dos::RunErrorLine(end) + "\r\n");
   }
   platform.Close();
-  platform.watchOffer = {};
-  platform.debugLog = nullptr;
+  platform.terminal().watchOffer = {};
+  platform.host().debugLog = nullptr;
   return end.code;
 }
 

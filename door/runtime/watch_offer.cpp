@@ -11,7 +11,7 @@ namespace door {
 void Runtime::OfferSysopScreen() {
   std::string setting = p_.env().Value("PIRAX_WATCH");
   if (strcasecmp(setting.c_str(), "off") == 0 || strcasecmp(setting.c_str(), "none") == 0) return;
-  p_.watchOffer = {"pirax-node", [this] { return WatchFacts(); }};
+  p_.terminal().watchOffer = {"pirax-node", [this] { return WatchFacts(); }};
 }
 
 screen::WatchFacts Runtime::WatchFacts() {

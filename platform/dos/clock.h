@@ -17,7 +17,9 @@ class Clock {
   virtual ~Clock() = default;
   virtual DateTime Now() = 0;            // local date and time of day
   virtual int64_t MonotonicMs() = 0;     // never goes back
-  virtual void Sleep(int64_t ms) = 0;    // plain sleep; Platform::Delay adds the flushing
+  // A plain sleep; the terminal's Delay draws the console first, the door's
+  // also flushes the link.
+  virtual void Sleep(int64_t ms) = 0;
 };
 
 class RealClock final : public Clock {

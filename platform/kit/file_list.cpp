@@ -47,8 +47,8 @@ FileListRun::FileListRun(Kit& kit, std::string_view mask, const FileListColors& 
   kit_.writer().WriteAt(Kit::CentredColumn(title.size()), kTop, Attr(colors.frame, colors.back), title);
 
   kit_.WriteCentred(kMiddleRow, kReadingFiles, colors.fore, colors.back);
-  kit_.platform().Frame();
-  files_ = dos::FindFiles(kit_.platform().paths(), mask, 0);
+  kit_.terminal().Frame();
+  files_ = dos::FindFiles(kit_.host().paths(), mask, 0);
   kit_.writer().ClearRect(kLeft + 1, kMiddleRow, kRight - 1, kMiddleRow, Attr(colors.fore, colors.back));
 
   if (files_.empty()) kit_.WriteCentred(kMiddleRow, kNoFilesFound, colors.fore, colors.back);

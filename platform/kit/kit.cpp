@@ -16,12 +16,12 @@ constexpr int64_t kKeyWaitSliceMs = 60'000;
 }  // namespace
 
 Key Kit::WaitKey() {
-  screen::Keyboard& kb = p_.keyboard();
+  screen::Keyboard& kb = term_.keyboard();
   auto next = [&]() -> uint8_t {
     for (;;) {
-      if (Platform::HangupRequested()) dos::Halt(kHangupExit);
+      if (Host::HangupRequested()) dos::Halt(kHangupExit);
       if (kb.KeyWaiting()) return kb.ReadCode();
-      p_.WaitForInput(p_.clock().MonotonicMs() + kKeyWaitSliceMs, 0);
+      term_.WaitForInput(host_.clock().MonotonicMs() + kKeyWaitSliceMs);
     }
   };
   Key k;
@@ -31,7 +31,7 @@ Key Kit::WaitKey() {
   return k;
 }
 
-void Kit::Pause(int64_t ms) { p_.Delay(ms, 0); }
+void Kit::Pause(int64_t ms) { term_.Delay(ms); }
 
 void Kit::WriteAt(int col, int row, std::string_view text) {
   writer().WriteAt(col, row, Attr(fore_, back_), text);

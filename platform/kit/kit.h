@@ -1,6 +1,7 @@
-// The window kit's context: the screen it draws on (through the one
-// ScreenWriter), the window stack, the current window's text colours, and
-// the key wait. Every kit operation (menu, form, file list) takes a Kit.
+// The window kit's context: the terminal it draws on (through the one
+// ScreenWriter) and waits for keys on, the host whose clock and files it
+// reads, the window stack and the current window's text colours. Every kit
+// operation (menu, form, file list) takes a Kit.
 // Coordinates are screen columns and rows counted from 1.
 #pragma once
 
@@ -9,7 +10,8 @@
 
 #include "platform/kit/key.h"
 #include "platform/kit/window.h"
-#include "platform/platform.h"
+#include "platform/host.h"
+#include "platform/terminal.h"
 
 namespace kit {
 
@@ -23,19 +25,20 @@ struct QuitKey {};
 
 class Kit {
  public:
-  explicit Kit(Platform& platform) : p_(platform) {}
+  Kit(Host& host, Terminal& terminal) : host_(host), term_(terminal) {}
   Kit(const Kit&) = delete;
   Kit& operator=(const Kit&) = delete;
 
-  Platform& platform() { return p_; }
-  screen::ScreenWriter& writer() { return p_.writer(); }
-  const screen::TextScreen& screen() const { return p_.textScreen(); }
+  Host& host() { return host_; }
+  Terminal& terminal() { return term_; }
+  screen::ScreenWriter& writer() { return term_.writer(); }
+  const screen::TextScreen& screen() const { return term_.textScreen(); }
 
-  // Waits for one key without spinning (Platform::WaitForInput). A two-code
+  // Waits for one key without spinning (Terminal::WaitForInput). A two-code
   // key comes back whole, as {0, scan}. SIGHUP or SIGTERM ends the program;
   // Ctrl-C throws QuitKey.
   Key WaitKey();
-  // Waits ms (1000 and 2000 ms notices) through Platform::Delay.
+  // Waits ms (1000 and 2000 ms notices) through Terminal::Delay.
   void Pause(int64_t ms);
 
   // Text colours of the current window, for WriteAt.
@@ -71,7 +74,8 @@ class Kit {
  private:
   const FrameStyle& Style(int number);
   void CheckRect(int left, int top, int right, int bottom);
-  Platform& p_;
+  Host& host_;
+  Terminal& term_;
   WindowStack windows_;
   uint8_t fore_ = 7, back_ = 0;
 };

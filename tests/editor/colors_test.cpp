@@ -118,7 +118,7 @@ TEST_F(ColorsTest, DoorColourFieldsTakeTheirRangesOnly) {
       SCOPED_TRACE("field " + std::to_string(f.index) + " value " + std::to_string(value));
       bool ok = value >= f.lowest && value <= f.highest;
       testing_support::TempDir d;
-      auto pp = kittest::TestPlatform::Make(d.path());
+      auto pp = kittest::TestTerminal::Make(d.path());
       const screen::TextScreen& sc = pp->textScreen();
       pp->keys().Type(" c").Press(screen::kScanDown).Type("\r");
       for (int i = 0; i < f.index; ++i) pp->keys().Press(screen::kScanDown);
@@ -128,7 +128,7 @@ TEST_F(ColorsTest, DoorColourFieldsTakeTheirRangesOnly) {
         pp->keys().Type("x\x1b");
       }
       pp->keys().Type("y\x1b\x1b");
-      EXPECT_EQ(editor::RunEditor(*pp, {}), 0);
+      EXPECT_EQ(editor::RunEditor(pp->host(), *pp, {}), 0);
       std::string file = d.Read("Pirax.CLR");
       ASSERT_EQ(file.size(), DoorColors::kSize);
       std::string defaults = Bytes(DoorColors::EditorDefaults());
@@ -179,9 +179,9 @@ TEST_F(ColorsTest, AColourFileTooShortForItsRecordEndsWithReadError100) {
     SCOPED_TRACE(r.file);
     testing_support::TempDir d;
     d.Write(r.file, std::string(r.size, '\x01'));
-    auto pp = kittest::TestPlatform::Make(d.path());
+    auto pp = kittest::TestTerminal::Make(d.path());
     r.open(pp->keys());
-    EXPECT_EQ(editor::RunEditor(*pp, {}), 100);
+    EXPECT_EQ(editor::RunEditor(pp->host(), *pp, {}), 100);
     EXPECT_TRUE(Shows(pp->textScreen(), "Runtime error 100 at "));
     EXPECT_EQ(d.Read(r.file).size(), r.size);
   }
@@ -199,14 +199,14 @@ TEST_F(ColorsTest, EditorColourFieldsTakeTheirRanges) {
     SCOPED_TRACE(r.down);
     testing_support::TempDir d;
     d.Write("PIRAXCFG.CLR", Bytes(kEditorFile));
-    auto pp = kittest::TestPlatform::Make(d.path());
+    auto pp = kittest::TestTerminal::Make(d.path());
     pp->keys().Type(kEditorColorsPick);
     for (int i = 0; i < r.down; ++i) pp->keys().Press(screen::kScanDown);
     pp->keys().Type(r.typed).Press(screen::kScanF10).Then([&] {
       EXPECT_TRUE(Shows(pp->textScreen(), r.message));
     });
     pp->keys().Type("x\x1bn\x1b\x1b");
-    EXPECT_EQ(editor::RunEditor(*pp, {}), 0);
+    EXPECT_EQ(editor::RunEditor(pp->host(), *pp, {}), 0);
     EXPECT_EQ(d.Read("PIRAXCFG.CLR"), Bytes(kEditorFile));
   }
 }

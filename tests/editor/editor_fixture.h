@@ -35,11 +35,11 @@ inline std::string Bytes(const common::EditorColors& c) {
 class EditorTest : public ::testing::Test {
  protected:
   testing_support::TempDir dir;
-  std::unique_ptr<kittest::TestPlatform> p = kittest::TestPlatform::Make(dir.path());
+  std::unique_ptr<kittest::TestTerminal> p = kittest::TestTerminal::Make(dir.path());
 
   kittest::StepKeyboard& keys() { return p->keys(); }
   const screen::TextScreen& s() const { return p->textScreen(); }
-  int Run() { return editor::RunEditor(*p, {}); }
+  int Run() { return editor::RunEditor(p->host(), *p, {}); }
   // Runs the session and expects it to have used every key and to end with code.
   void RunExpecting(int code) {
     EXPECT_EQ(Run(), code);

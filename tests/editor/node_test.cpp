@@ -96,7 +96,7 @@ TEST_F(NodeTest, ListPicksWorkOnTheNormalisedFileName) {
     SCOPED_TRACE(r.what);
     testing_support::TempDir d;
     d.Write(r.listed, Bytes(seven));
-    auto pp = kittest::TestPlatform::Make(d.path());
+    auto pp = kittest::TestTerminal::Make(d.path());
     const screen::TextScreen& sc = pp->textScreen();
     pp->keys().Type(" pp\rf").Then([&] {
       EXPECT_EQ(TextAt(sc, 13, 2, 49), "Oxbrindle Software - Pirax - Configuration Editor");
@@ -106,7 +106,7 @@ TEST_F(NodeTest, ListPicksWorkOnTheNormalisedFileName) {
     pp->keys().Type("\x1b").Then([&] { EXPECT_EQ(Find(sc, r.saveName).second, 16); });
     pp->keys().Type("n");
     pp->keys().Type("\x1b\x1b");
-    EXPECT_EQ(editor::RunEditor(*pp, {}), 0);
+    EXPECT_EQ(editor::RunEditor(pp->host(), *pp, {}), 0);
     EXPECT_EQ(d.Read(r.listed), Bytes(seven));
     EXPECT_EQ(pp->delays, (std::vector<int64_t>{2000}));
     EXPECT_NE(pp->delayScreens[0].find("Aborting"), std::string::npos);
@@ -128,7 +128,7 @@ TEST_F(NodeTest, FormRefusesLinesOutsideOneToTwentyFour) {
     SCOPED_TRACE(typed);
     testing_support::TempDir d;
     d.Write("Pirax01.CFG", Bytes(Node1()));
-    auto pp = kittest::TestPlatform::Make(d.path());
+    auto pp = kittest::TestTerminal::Make(d.path());
     const screen::TextScreen& sc = pp->textScreen();
     pp->keys().Type(" pp\rf");
     for (int i = 0; i < 4; ++i) pp->keys().Press(screen::kScanDown);
@@ -139,7 +139,7 @@ TEST_F(NodeTest, FormRefusesLinesOutsideOneToTwentyFour) {
       EXPECT_EQ(AttrAt(sc, 29, 10), Attr(14, 1));
     });
     pp->keys().Type("x").Type("\x1b").Type("n").Type("\x1b\x1b");
-    EXPECT_EQ(editor::RunEditor(*pp, {}), 0);
+    EXPECT_EQ(editor::RunEditor(pp->host(), *pp, {}), 0);
     EXPECT_EQ(d.Read("Pirax01.CFG"), Bytes(Node1()));
   }
 }
@@ -213,9 +213,9 @@ TEST_F(NodeTest, RecordBytesAreWrittenAsTheyAreWhateverTheyHold) {
     SCOPED_TRACE(node);
     testing_support::TempDir d;
     d.Write("Pirax01.CFG", Bytes(Node1()));
-    auto pp = kittest::TestPlatform::Make(d.path());
+    auto pp = kittest::TestTerminal::Make(d.path());
     pp->keys().Type(" pp\rf").Type(std::to_string(node)).Press(screen::kScanF10).Type("y\x1b\x1b");
-    EXPECT_EQ(editor::RunEditor(*pp, {}), 0);
+    EXPECT_EQ(editor::RunEditor(pp->host(), *pp, {}), 0);
     NodeConfig want = Node1();
     want.Node = static_cast<int16_t>(node);
     want.OutputPath += "\\";

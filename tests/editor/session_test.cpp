@@ -39,9 +39,9 @@ TEST_F(EditorTest, EscOnTheBarEndsExactlyAsQuitToDos) {
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
     testing_support::TempDir d;
-    auto pp = kittest::TestPlatform::Make(d.path());
+    auto pp = kittest::TestTerminal::Make(d.path());
     pp->keys().Type(r.keys);
-    EXPECT_EQ(editor::RunEditor(*pp, {}), 0);
+    EXPECT_EQ(editor::RunEditor(pp->host(), *pp, {}), 0);
     const screen::TextScreen& sc = pp->textScreen();
     EXPECT_EQ(RowText(sc, 3).substr(0, 18), "PIRAX and PIRAXCFG");
     EXPECT_EQ(RowText(sc, 4).substr(0, 19), "All Rights Reserved");

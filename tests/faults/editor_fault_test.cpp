@@ -55,12 +55,12 @@ EditorRun EditSession(Op op, int nth, int err) {
   FaultyFs faulty;
   RecordingFs recording(faulty);
   if (nth > 0) faulty.FailNth(op, nth, err);
-  auto p = kittest::TestPlatform::Make(dir.path(), &recording);
+  auto p = kittest::TestTerminal::Make(dir.path(), &recording);
   // Pick Node #, the first listed file; the output name is the fourth field.
   p->keys().Type(" pp\rf\t\t\tNEWNAME\t").Press(screen::kScanF10).Type("\r\x1b\x1b");
   EditorRun r;
   try {
-    r.code = editor::RunEditor(*p, {});
+    r.code = editor::RunEditor(p->host(), *p, {});
   } catch (const kittest::OutOfKeys&) {
     r.code = kWaitsForKeys;
   }

@@ -17,7 +17,7 @@ TEST(DoorReadsEditorFiles, NodeFileAndDoorColours) {
   testing_support::TempDir dir;
   std::filesystem::create_directories(dir / "out");
   {
-    auto ed = kittest::TestPlatform::Make(dir.path());
+    auto ed = kittest::TestTerminal::Make(dir.path());
     auto& k = ed->keys();
     k.Type(" pp").Type("2").Press(screen::kScanF10);  // Pick Node # in an empty directory: node 2
     k.Type("f\t");                                      // Files & Paths; the node number stays
@@ -26,7 +26,7 @@ TEST(DoorReadsEditorFiles, NodeFileAndDoorColours) {
     k.Type("\x1b" "c").Press(screen::kScanDown).Type("\r");  // close the list; PIRAX   Colors
     k.Type("12").Press(screen::kScanF10).Type("y");    // prompts in light red
     k.Type("\x1b\x1b");
-    ASSERT_EQ(editor::RunEditor(*ed, {}), 0);
+    ASSERT_EQ(editor::RunEditor(ed->host(), *ed, {}), 0);
   }
   ASSERT_TRUE(dir.Exists("Pirax02.CFG"));
   ASSERT_EQ(dir.Read("Pirax.CLR").size(), 100u);

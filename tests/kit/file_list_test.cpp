@@ -58,8 +58,8 @@ TEST_F(FileListTest, EnterGivesTheFileWithTheMasksDirectoryEscGivesNothing) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    auto pp = TestPlatform::Make(dir.path());
-    kit::Kit k(*pp);
+    auto pp = TestTerminal::Make(dir.path());
+    kit::Kit k(pp->host(), *pp);
     const screen::TextScreen& sc = pp->textScreen();
     pp->keys().Then([&] {
       // byte order of the names: 'I' before 'i'

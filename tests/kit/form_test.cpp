@@ -34,8 +34,8 @@ TEST_F(FormTest, RefusesBadNumbersWithTheirMessageUntilCorrected) {
   for (bool leaveByF10 : {false, true}) {
     for (const Row& r : rows) {
       SCOPED_TRACE(std::string(r.what) + (leaveByF10 ? " / F10" : " / Enter"));
-      auto pp = TestPlatform::Make(dir.path());
-      kit::Kit k(*pp);
+      auto pp = TestTerminal::Make(dir.path());
+      kit::Kit k(pp->host(), *pp);
       const screen::TextScreen& sc = pp->textScreen();
       int16_t lines = 20;
       kit::Form form(k, 1, kColors, r.typed[0] == '\b' ? 0 : kit::kFormReplaceOnType);
@@ -72,8 +72,8 @@ TEST_F(FormTest, F10StoresTheFieldBeingEditedEscDoesNot) {
       {[](StepKeyboard& k) { k.Type("\x1b"); }, kit::FormEnd::Esc, 3, 2},
   };
   for (const Row& r : rows) {
-    auto pp = TestPlatform::Make(dir.path());
-    kit::Kit k(*pp);
+    auto pp = TestTerminal::Make(dir.path());
+    kit::Kit k(pp->host(), *pp);
     int16_t a = 1, b = 2;
     kit::Form form(k, 2, kColors, kit::kFormReplaceOnType);
     form.AddField(1, 2, 2, 2, 2, 10, 5);
@@ -99,8 +99,8 @@ TEST_F(FormTest, EachKeyGoesToItsNeighbour) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    auto pp = TestPlatform::Make(dir.path());
-    kit::Kit k(*pp);
+    auto pp = TestTerminal::Make(dir.path());
+    kit::Kit k(pp->host(), *pp);
     std::string v[5] = {"a", "b", "c", "d", "e"};
     kit::Form form(k, 5, kColors, kit::kFormReplaceOnType);
     form.AddField(1, 2, 3, 4, 5, 10, 1);
@@ -159,8 +159,8 @@ TEST_F(FormTest, EditingKeysInsideAField) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    auto pp = TestPlatform::Make(dir.path());
-    kit::Kit k(*pp);
+    auto pp = TestTerminal::Make(dir.path());
+    kit::Kit k(pp->host(), *pp);
     std::string v = "HELLO";
     kit::Form form(k, 1, kColors, r.options);
     form.AddField(1, 1, 1, 1, 1, 10, 5);
@@ -345,8 +345,8 @@ TEST_F(FormTest, FormsTheKitCannotAcceptEndTheProgram) {
       {"field number past the count", [&](kit::Form& f) { f.AddField(3, 1, 1, 1, 1, 5, 5); }, 1},
   };
   for (const Row& r : rows) {
-    auto pp = TestPlatform::Make(dir.path());
-    kit::Kit k(*pp);
+    auto pp = TestTerminal::Make(dir.path());
+    kit::Kit k(pp->host(), *pp);
     EXPECT_EQ(EndCode([&] {
                 kit::Form form(k, 2, kColors, 1);
                 r.build(form);

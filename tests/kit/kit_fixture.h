@@ -15,8 +15,8 @@ namespace kittest {
 class KitTest : public ::testing::Test {
  protected:
   testing_support::TempDir dir;
-  std::unique_ptr<TestPlatform> p = TestPlatform::Make(dir.path());
-  kit::Kit kit{*p};
+  std::unique_ptr<TestTerminal> p = TestTerminal::Make(dir.path());
+  kit::Kit kit{p->host(), *p};
 
   const screen::TextScreen& s() const { return p->textScreen(); }
   StepKeyboard& keys() { return p->keys(); }

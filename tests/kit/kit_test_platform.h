@@ -1,6 +1,6 @@
-// An in-process platform for kit and editor tests: a temporary directory as
-// the current directory, a fake clock whose waits take no time, no
-// terminal, and a keyboard fed from a script. Checks can be queued between
+// The host and terminal of kit and editor tests (no link: neither takes
+// one): a temporary directory as the current directory, a fake clock whose
+// waits take no time, no console, and a keyboard fed from a script. Checks can be queued between
 // keys: each runs when the program reads the next key, so it sees the screen
 // and the files exactly as the sysop would while that key was awaited. A
 // key wait with the script used up throws OutOfKeys, so a program that asks
@@ -9,12 +9,17 @@
 
 #include <deque>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
-#include "tests/support/fake_platform.h"
+#include "platform/dos/hostfs.h"
+#include "platform/host.h"
+#include "platform/terminal.h"
+#include "tests/support/fake_clock.h"
+#include "tests/support/null_console.h"
+#include "tests/support/temp_dir.h"
 
 namespace kittest {
 
@@ -66,29 +71,26 @@ class StepKeyboard final : public screen::Keyboard {
   std::deque<std::function<void()>> pendingChecks_;
 };
 
-class TestPlatform final : public Platform {
+// The test terminal, with the host it runs on: the kit takes host() and
+// the terminal itself.
+class TestTerminal final : public Terminal {
  public:
   // fs: the host file calls go through it (a fault-injecting wrapper), else the real ones.
-  static std::unique_ptr<TestPlatform> Make(const std::string& dir, dos::HostFs* fs = nullptr) {
+  static std::unique_ptr<TestTerminal> Make(const std::string& dir, dos::HostFs* fs = nullptr) {
     std::map<std::string, std::string> env{{"DOS_DRIVE_C", dir}};
     auto clock = std::make_unique<dos::FakeClock>(dos::DateTime{1992, 3, 7, 9, 5, 3, 0});
-    auto* clockPtr = clock.get();
-    auto driver = std::make_unique<testing_support::FakeDriver>(*clock);
-    auto keyboard = std::make_unique<StepKeyboard>();
-    auto* kb = keyboard.get();
-    auto p = std::unique_ptr<TestPlatform>(
-        new TestPlatform(dos::Environment(std::move(env)), fs ? *fs : dos::RealHostFs(), dir, std::move(clock), std::move(driver),
-                         std::move(keyboard)));
-    p->clock_ = clockPtr;
-    p->keys_ = kb;
-    return p;
+    dos::FakeClock& time = *clock;
+    auto host = std::make_unique<Host>(dos::Environment(std::move(env)), nullptr,
+                                       fs ? *fs : dos::RealHostFs(), dir, std::move(clock));
+    return std::unique_ptr<TestTerminal>(new TestTerminal(std::move(host), time));
   }
 
-  StepKeyboard& keys() { return *keys_; }
+  Host& host() { return *host_; }
+  StepKeyboard& keys() { return static_cast<StepKeyboard&>(keyboard()); }
   std::vector<int64_t> delays;            // every Delay, in order
   std::vector<std::string> delayScreens;  // what the screen showed during each (rows joined by \n)
 
-  void Delay(int64_t ms, uint16_t) override {
+  void Delay(int64_t ms) override {
     delays.push_back(ms);
     std::string text;
     for (int r = 1; r <= screen::kRows; ++r) {
@@ -96,19 +98,20 @@ class TestPlatform final : public Platform {
       text.push_back('\n');
     }
     delayScreens.push_back(text);
-    clock_->Advance(ms);
+    clock_.Advance(ms);
   }
-  void WaitForInput(int64_t, uint16_t) override {
-    if (!keys_->KeyWaiting()) throw OutOfKeys{};
+  void WaitForInput(int64_t) override {
+    if (!keys().KeyWaiting()) throw OutOfKeys{};
   }
 
  private:
-  TestPlatform(dos::Environment env, dos::HostFs& fs, const std::string& dir, std::unique_ptr<dos::FakeClock> clock,
-               std::unique_ptr<fossil::Driver> driver, std::unique_ptr<StepKeyboard> keyboard)
-      : Platform(std::move(env), nullptr, fs, dir, std::move(clock), std::move(driver),
-                 std::make_unique<testing_support::NullConsoleForTests>(), std::move(keyboard)) {}
-  dos::FakeClock* clock_ = nullptr;
-  StepKeyboard* keys_ = nullptr;
+  TestTerminal(std::unique_ptr<Host> host, dos::FakeClock& clock)
+      : Terminal(clock, std::make_unique<testing_support::NullConsoleForTests>(),
+                 std::make_unique<StepKeyboard>()),
+        host_(std::move(host)),
+        clock_(clock) {}
+  std::unique_ptr<Host> host_;
+  dos::FakeClock& clock_;
 };
 
 // Screen reading for assertions.

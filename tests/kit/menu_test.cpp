@@ -92,8 +92,8 @@ TEST_F(MenuTest, KeysGiveThePick) {
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    auto pp = TestPlatform::Make(dir.path());
-    kit::Kit k(*pp);
+    auto pp = TestTerminal::Make(dir.path());
+    kit::Kit k(pp->host(), *pp);
     r.keys(pp->keys());
     EXPECT_EQ(menu.Run(k, kTable, r.start), r.want);
     EXPECT_TRUE(pp->keys().Empty());

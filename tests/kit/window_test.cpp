@@ -111,8 +111,8 @@ TEST_F(KitTest, WindowsTheKitCannotAcceptEndWithItsMessage) {
       {"too many windows", [](kit::Kit& k) { for (int i = 0; i < 21; ++i) k.OpenWindow(2, 2, 10, 10, 7, 0, 2); }},
   };
   for (const Row& r : rows) {
-    auto pp = TestPlatform::Make(dir.path());
-    kit::Kit k(*pp);
+    auto pp = TestTerminal::Make(dir.path());
+    kit::Kit k(pp->host(), *pp);
     EXPECT_EQ(EndCode([&] { r.fn(k); }), kit::kKitErrorExit) << r.what;
     EXPECT_EQ(RowText(pp->textScreen(), 25).substr(0, 17), "Window kit error:") << r.what;
   }

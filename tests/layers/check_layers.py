@@ -3,16 +3,25 @@
 
 Dependencies point one way: the door's application -> its runtime ->
 platform; the editor -> kit -> screen; both -> common -> dos. Nothing under
-platform/ knows the door or the editor. Each row below names a folder and
-what nothing in it may reach, directly or through the headers it includes.
+platform/ knows the door or the editor. A program takes the platform's
+seams it uses: the host (platform/host.h) and the terminal
+(platform/terminal.h) for both, the caller's link (platform/fossil/) and
+the door's platform that joins the three (platform/platform.h) for the
+door only. Each row below names a folder (or a file's path without its
+ending) and what nothing in it may reach, directly or through the headers
+it includes.
 
 The same rules hold on the programs' link lines (from BUILD_DIR's
-build.ninja): the door links no editor or kit, the editor no door.
+build.ninja): the door links no editor or kit, the editor no door and no
+link code; and on the built programs themselves (nm): no symbol of a layer
+a program may not carry, whichever library would bring it.
 
 Usage: check_layers.py SOURCE_DIR [BUILD_DIR]
 """
 import os
 import re
+import shutil
+import subprocess
 import sys
 
 SOURCE_FOLDERS = ("platform", "common", "door", "editor")
@@ -20,36 +29,38 @@ SOURCE_FOLDERS = ("platform", "common", "door", "editor")
 # (folder, what its files may never reach)
 RULES = [
     ("platform/", ("door/", "editor/", "common/", "tests/", "fuzz/", "bench/")),
-    ("platform/dos/", ("platform/fossil/", "platform/screen/", "platform/kit/", "platform/platform.h")),
+    ("platform/dos/", ("platform/fossil/", "platform/screen/", "platform/kit/", "platform/platform.h",
+                       "platform/host.h", "platform/terminal.h")),
     ("platform/charset/", ("platform/dos/", "platform/fossil/", "platform/screen/", "platform/kit/")),
     ("platform/fossil/", ("platform/screen/", "platform/kit/", "platform/platform.h")),
     ("platform/screen/", ("platform/fossil/", "platform/kit/", "platform/platform.h")),
-    ("platform/kit/", ("platform/fossil/",)),
+    ("platform/host", ("platform/fossil/", "platform/screen/", "platform/kit/", "platform/platform.h",
+                       "platform/terminal.h")),
+    ("platform/terminal", ("platform/fossil/", "platform/kit/", "platform/platform.h")),
+    ("platform/kit/", ("platform/fossil/", "platform/platform.h")),
     ("common/", ("door/", "editor/", "platform/fossil/", "platform/screen/", "platform/kit/",
                  "platform/platform.h")),
     ("door/runtime/", ("door/app/", "editor/", "platform/kit/")),
     ("door/", ("editor/", "platform/kit/")),
-    ("editor/", ("door/", "platform/fossil/")),
+    ("editor/", ("door/", "platform/fossil/", "platform/platform.h")),
 ]
 
 # Holes the house knows of, each with the one header that opens it.
 # A hole that closes must leave this list; a new one fails.
-KNOWN = {
-    # The kit and the editor still wait through the platform object, which
-    # also owns the caller's link.
-    ("platform/kit/", "platform/fossil/"): "platform/platform.h",
-    ("editor/", "platform/fossil/"): "platform/platform.h",
-}
+KNOWN = {}
 
 # (program, libraries its link line may never name)
 LINK_RULES = [
     ("pirax", ("libeditor.a", "libkit.a")),
-    ("piraxcfg", ("libdoor_app.a", "libdoor_runtime.a", "libfossil.a")),
+    ("piraxcfg", ("libdoor_app.a", "libdoor_runtime.a", "libfossil.a", "libplatform.a")),
 ]
-KNOWN_LINKS = {
-    # The editor links the platform object, and with it the link code.
-    ("piraxcfg", "libfossil.a"),
-}
+KNOWN_LINKS = set()
+
+# (program, namespaces and classes none of its symbols may name)
+SYMBOL_RULES = [
+    ("pirax", ("editor::", "kit::")),
+    ("piraxcfg", ("door::", "fossil::", "Platform::")),
+]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([^"]+)"', re.M)
 
@@ -119,6 +130,26 @@ def check_links(build, broken):
             broken.append(f"known link {key[0]} -> {key[1]} is gone: take it off the list")
 
 
+def check_symbols(build, broken):
+    nm = shutil.which("nm")
+    if nm is None:
+        broken.append("nm not found: the built programs' symbols cannot be checked")
+        return
+    for program, forbidden in SYMBOL_RULES:
+        path = os.path.join(build, program)
+        try:
+            out = subprocess.run([nm, "-C", path], capture_output=True, text=True, check=True).stdout
+        except (OSError, subprocess.CalledProcessError) as e:
+            broken.append(f"cannot read the symbols of {path}: {e}")
+            continue
+        for name in forbidden:
+            # A whole name: "Platform::" is not "TestPlatform::".
+            hits = [line for line in out.splitlines()
+                    if re.search(r"(?<![A-Za-z0-9_])" + re.escape(name), line)]
+            if hits:
+                broken.append(f"{program} carries {len(hits)} {name} symbols, e.g. {hits[0].split(' ', 2)[-1]}")
+
+
 def main():
     root = sys.argv[1] if len(sys.argv) > 1 else "."
     build = sys.argv[2] if len(sys.argv) > 2 else None
@@ -143,11 +174,12 @@ def main():
             broken.append(f"known hole {key[0]} -> {key[1]} is closed: take it off the list")
     if build:
         check_links(build, broken)
+        check_symbols(build, broken)
     for line in broken:
         print("FAIL:", line)
     if broken:
         return 1
-    links = f", {len(LINK_RULES)} link rules" if build else ""
+    links = f", {len(LINK_RULES)} link rules, {len(SYMBOL_RULES)} symbol rules" if build else ""
     print(f"layers: {len(RULES)} include rules{links} hold ({len(KNOWN) + len(KNOWN_LINKS)} known holes)")
     return 0
 

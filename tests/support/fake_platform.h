@@ -16,7 +16,9 @@
 #include "platform/dos/end.h"
 #include "platform/platform.h"
 #include "tests/support/fake_clock.h"
+#include "tests/support/null_console.h"
 #include "tests/support/scripted_keyboard.h"
+#include "tests/support/temp_dir.h"
 
 namespace testing_support {
 
@@ -92,49 +94,6 @@ class FakeDriver final : public fossil::Driver {
   std::deque<Event> events_;
   std::deque<uint8_t> in_;
   bool carrier_ = true;
-};
-
-// No terminal; attached says whether it claims to be one a sysop watches.
-class NullConsoleForTests final : public screen::Console {
- public:
-  bool attached = false;
-  void AllowAttach(bool) override {}
-  void DrawAtEarlyEnd(bool) override {}
-  void Render(const screen::TextScreen&, bool) override {}
-  int InputFd() const override { return -1; }
-  bool Attached() const override { return attached; }
-  std::string Term() const override { return "dumb"; }
-  void Close(const screen::TextScreen&) override {}
-  void Restore() override {}
-};
-
-// A temporary directory removed at the end of the test.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "pirax-test-XXXXXX").string();
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    path_ = ::mkdtemp(buf.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-  void Write(const std::string& name, std::string_view bytes) const {
-    std::filesystem::create_directories(std::filesystem::path(*this / name).parent_path());
-    std::ofstream(*this / name, std::ios::binary) << bytes;
-  }
-  std::string Read(const std::string& name) const {
-    std::ifstream in(*this / name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
-  bool Exists(const std::string& name) const { return std::filesystem::exists(*this / name); }
-
- private:
-  std::string path_;
 };
 
 // The whole fake platform. The board directory is the DOS current directory;

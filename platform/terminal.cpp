@@ -1,0 +1,70 @@
+// The terminal object, its waits, and the real one.
+#include "platform/terminal.h"
+
+#include <poll.h>
+
+#include <climits>
+
+#include "platform/host.h"
+
+Terminal::Terminal(dos::Clock& clock, std::unique_ptr<screen::Console> console,
+                   std::unique_ptr<screen::Keyboard> keyboard)
+    : clock_(clock), console_(std::move(console)), keyboard_(std::move(keyboard)) {}
+
+Terminal::~Terminal() { Close(); }
+
+void Terminal::Delay(int64_t ms) {
+  console_->Render(screen_, true);
+  if (ms > 0) clock_.Sleep(ms);
+}
+
+bool Terminal::WaitForInputOr(int64_t deadlineMs, int otherFd) {
+  if (Host::TakeResized()) console_->Repaint();
+  bool seen = SysopScreenVisible();
+  console_->Render(screen_, true);
+  if (keyboard_->KeyWaiting()) return false;
+  // Someone has just started looking: the caller reckoned this wait for nobody.
+  if (!seen && SysopScreenVisible()) return false;
+  int64_t now = clock_.MonotonicMs();
+  int64_t kbDeadline = keyboard_->Deadline();
+  if (kbDeadline >= 0 && kbDeadline < deadlineMs) deadlineMs = kbDeadline;
+  if (deadlineMs > now) {
+    pollfd fds[3];
+    int n = 0;
+    if (Host::SignalFd() >= 0) fds[n++] = {Host::SignalFd(), POLLIN, 0};
+    if (otherFd >= 0) fds[n++] = {otherFd, POLLIN, 0};
+    int kbFd = keyboard_->PollFd();
+    if (kbFd >= 0) fds[n++] = {kbFd, POLLIN, 0};
+    int64_t wait = deadlineMs - now;
+    if (wait > INT_MAX) wait = INT_MAX;
+    if (Host::HangupRequested()) {
+      // nothing to wait for: the program ends
+    } else if (n > 0) {
+      ::poll(fds, n, static_cast<int>(wait));
+    } else {
+      clock_.Sleep(wait);
+    }
+  }
+  return true;
+}
+
+void Terminal::Close() {
+  if (closed_) return;
+  closed_ = true;
+  console_->Close(screen_);
+}
+
+std::unique_ptr<Terminal> MakeRealTerminal(Host& host, std::unique_ptr<screen::Console> console) {
+  if (!console) console = screen::MakeConsole(host.env());
+  auto keyboard = screen::MakeKeyboard(*console, host.clock());
+  // The terminal is built after the watchers that read its offer.
+  auto owner = std::make_shared<Terminal*>(nullptr);
+  auto watch = std::make_shared<screen::WatchServer>(
+      [owner]() -> const screen::WatchOffer* { return *owner ? &(*owner)->watchOffer : nullptr; },
+      [&host](std::string_view text) { host.Debug(text); });
+  console = screen::WithWatchers(std::move(console), watch);
+  keyboard = screen::WithWatchKeys(std::move(keyboard), watch);
+  auto terminal = std::make_unique<Terminal>(host.clock(), std::move(console), std::move(keyboard));
+  *owner = terminal.get();
+  return terminal;
+}
