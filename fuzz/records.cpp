@@ -7,7 +7,7 @@
 #include "common/records.h"
 #include "editor/editor.h"
 #include "fuzz/fuzz_board.h"
-#include "tests/kit/kit_test_platform.h"
+#include "tests/kit/kit_test_terminal.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "editor/editor_app.h"
 #include "platform/kit/frame.h"
 #include "platform/kit/color.h"
-#include "tests/kit/kit_test_platform.h"
+#include "tests/kit/kit_test_terminal.h"
 #include "tests/support/board.h"
 
 namespace editortest {

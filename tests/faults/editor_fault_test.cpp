@@ -16,7 +16,7 @@
 #include "editor/editor.h"
 #include "platform/dos/hostfs.h"
 #include "tests/faults/recording_fs.h"
-#include "tests/kit/kit_test_platform.h"
+#include "tests/kit/kit_test_terminal.h"
 #include "tests/support/board.h"
 
 namespace faults_test {

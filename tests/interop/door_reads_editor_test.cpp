@@ -8,7 +8,7 @@
 #include "door/runtime/text.h"
 #include "editor/editor.h"
 #include "platform/screen/keyboard.h"
-#include "tests/kit/kit_test_platform.h"
+#include "tests/kit/kit_test_terminal.h"
 #include "tests/support/board.h"
 
 namespace {

@@ -8,7 +8,7 @@
 
 #include "platform/dos/end.h"
 #include "platform/kit/kit.h"
-#include "tests/kit/kit_test_platform.h"
+#include "tests/kit/kit_test_terminal.h"
 
 namespace kittest {
 

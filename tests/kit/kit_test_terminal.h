@@ -1,10 +1,11 @@
 // The host and terminal of kit and editor tests (no link: neither takes
 // one): a temporary directory as the current directory, a fake clock whose
-// waits take no time, no console, and a keyboard fed from a script. Checks can be queued between
-// keys: each runs when the program reads the next key, so it sees the screen
-// and the files exactly as the sysop would while that key was awaited. A
-// key wait with the script used up throws OutOfKeys, so a program that asks
-// for more keys than the test gave fails the test instead of hanging it.
+// waits take no time, no console, and a keyboard fed from a script. Checks
+// can be queued between keys: each runs when the program reads the next
+// key, so it sees the screen and the files exactly as the sysop would while
+// that key was awaited. A key wait with the script used up throws
+// OutOfKeys, so a program that asks for more keys than the test gave fails
+// the test instead of hanging it.
 #pragma once
 
 #include <deque>
