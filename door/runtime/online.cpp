@@ -10,10 +10,10 @@
 
 #include <algorithm>
 #include <array>
-#include <set>
+#include <charconv>
+#include <cstring>
 #include <vector>
 
-#include "common/records.h"
 #include "door/runtime/online.h"
 #include "door/runtime/text.h"
 #include "platform/dos/end.h"
@@ -48,16 +48,39 @@ constexpr uint8_t kStatusDoor = 3, kStatusDoorActivity = 6;
 
 std::string UseronName(Runtime& rt) { return rt.SystemDir() + "useron.bbs"; }
 
+// A record's text(max) at off (its length byte, then the characters), where it lies.
+std::string_view TextAt(const uint8_t* rec, size_t off, size_t max) {
+  return {reinterpret_cast<const char*>(rec + off + 1), std::min<size_t>(rec[off], max)};
+}
+
+// s cut or filled with spaces to width, as PadRight gives it.
+void AppendPadRight(std::string& out, std::string_view s, size_t width) {
+  s = s.substr(0, width);
+  out += s;
+  out.append(width - s.size(), ' ');
+}
+
+// n in decimal.
+void AppendNumber(std::string& out, uint32_t n) {
+  char digits[10];
+  char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
 }  // namespace
 
-UseronRecord DecodeUseron(const uint8_t* rec, bool newLayout) {
+void DecodeUseron(const uint8_t* rec, bool newLayout, UseronRecord& r) {
   const UseronLayout& l = newLayout ? kNewLayout : kOldLayout;
-  UseronRecord r;
-  r.Name = common::GetText(rec, 0, 35);
+  r.Name.assign(TextAt(rec, 0, 35));
   r.BaudRate = static_cast<uint16_t>(rec[l.baud] | rec[l.baud + 1] << 8);
-  r.City = common::GetText(rec, l.city, 25);
+  r.City.assign(TextAt(rec, l.city, 25));
   r.DoNotDisturb = rec[l.doNotDisturb];
   r.Status = rec[l.status];
+}
+
+UseronRecord DecodeUseron(const uint8_t* rec, bool newLayout) {
+  UseronRecord r;
+  DecodeUseron(rec, newLayout, r);
   return r;
 }
 
@@ -89,25 +112,32 @@ int RecordReader::Open(std::string_view name, size_t recordSize) {
   return 0;
 }
 
-int RecordReader::Read(uint8_t* record) {
+int RecordReader::Next(const uint8_t*& record) {
   if (fd_ < 0) return 103;
-  if (buf_.size() - pos_ < size_ && !eof_ && error_ == 0) {
+  if (have_ - pos_ < size_ && !eof_ && error_ == 0) {
     constexpr size_t kBlock = 64 * 1024;
-    buf_.erase(0, pos_);
+    const size_t want = std::max(kBlock, size_);
+    if (!buf_) {
+      cap_ = want + size_;  // a block and the part of a record left before it
+      buf_ = std::make_unique_for_overwrite<uint8_t[]>(cap_);
+    }
+    std::memmove(buf_.get(), buf_.get() + pos_, have_ - pos_);
+    have_ -= pos_;
     pos_ = 0;
-    const size_t have = buf_.size(), want = std::max(kBlock, size_);
-    buf_.resize(have + want);
-    ssize_t got = dos::ReadFull(paths_.fs(), fd_, buf_.data() + have, want);
-    buf_.resize(have + (got > 0 ? static_cast<size_t>(got) : 0));
+    ssize_t got = dos::ReadFull(paths_.fs(), fd_, buf_.get() + have_, want);
+    if (got > 0) have_ += static_cast<size_t>(got);
     if (got < 0) error_ = dos::DosErrorFromErrno(static_cast<int>(got), false);
     if (got >= 0 && static_cast<size_t>(got) < want) eof_ = true;  // ReadFull is short only at the end
   }
-  const size_t left = buf_.size() - pos_;
-  if (left < size_ && error_ != 0) return error_;
-  const size_t n = std::min(left, size_);
-  std::copy_n(buf_.data() + pos_, n, record);
-  pos_ += n;
-  return n < size_ ? 100 : 0;  // past the end, what was there is kept
+  const size_t left = have_ - pos_;
+  if (left < size_) {
+    if (error_ != 0) return error_;
+    pos_ = have_;
+    return 100;  // past the end
+  }
+  record = buf_.get() + pos_;
+  pos_ += size_;
+  return 0;
 }
 
 uint64_t RecordReader::Bytes() const {
@@ -145,16 +175,16 @@ int UseronFile::Open() {
 
 bool UseronFile::Next(UseronRecord& r) {
   if (static_cast<uint32_t>(line_) >= reads_) return false;
-  uint8_t rec[kUseronNewSize] = {};
+  const uint8_t* rec = nullptr;
   if (own_) {
     const size_t size = newLayout_ ? kUseronNewSize : kUseronOldSize;
-    std::copy_n(snapshot_.data() + line_ * size, size, rec);
+    rec = reinterpret_cast<const uint8_t*>(snapshot_.data()) + static_cast<size_t>(line_) * size;
   } else {
     if (!file_.IsOpen()) return false;
-    dos::Check(file_.Read(rec));
+    dos::Check(file_.Next(rec));
   }
   ++line_;
-  r = DecodeUseron(rec, newLayout_);
+  DecodeUseron(rec, newLayout_, r);
   return true;
 }
 
@@ -247,52 +277,82 @@ void Runtime::WhoIsOnline() {
   RecordReader kestrix(paths(), kKestrixSize);
   const std::string kestrixName = sys + "Kestrix.Use";
   if (FileExists(kestrixName)) dos::Check(kestrix.Open(kestrixName));
-  std::vector<uint8_t> krec(kKestrixSize);
   // One search of the message directory serves every row's waiting mark, as
   // FileExists of each line's file would answer it (a name without
-  // wildcards matches an entry of that name in any case).
-  std::set<std::string> messages;
-  for (const dos::DirEntry& e : dos::FindFiles(paths(), Cut(msgDir + "node*.ra", kPathMax), dos::kAnyFile))
-    messages.insert(UpperStr(e.name));
-  auto Waiting = [&](int line) {
-    return messages.count("NODE" + LineNumberText(line, useron.newLayout()) + ".RA") != 0;
-  };
+  // wildcards matches an entry of that name in any case): the lines whose
+  // file's name is written as the layout writes it.
+  std::vector<int> waiting;
+  for (const dos::DirEntry& e : dos::FindFiles(paths(), Cut(msgDir + "node*.ra", kPathMax), dos::kAnyFile)) {
+    const std::string name = UpperStr(e.name);
+    if (name.size() < 8 || name.compare(0, 4, "NODE") != 0 || name.compare(name.size() - 3, 3, ".RA") != 0) continue;
+    const std::string digits = name.substr(4, name.size() - 7);
+    int line = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), line);
+    if (ec == std::errc() && end == digits.data() + digits.size() && line >= 0 &&
+        LineNumberText(line, useron.newLayout()) == digits)
+      waiting.push_back(line);
+  }
+  std::sort(waiting.begin(), waiting.end());
 
+  // Each row is built in one buffer and goes out as one run; the buffers
+  // and the record keep their capacity from row to row.
+  std::string row;
+  row.reserve(128);
   UseronRecord r;
   while (useron.Next(r)) {
-    std::string activity;
+    std::string_view activity;
     if (kestrix.IsOpen()) {
-      dos::Check(kestrix.Read(krec.data()));
-      activity = common::GetText(krec.data(), kDoorActivityAt, 255);
+      const uint8_t* krec = nullptr;
+      dos::Check(kestrix.Next(krec));
+      activity = TextAt(krec, kDoorActivityAt, 255);
     }
     if (r.Name.empty()) continue;
     uint8_t status = r.Status;
     if (!activity.empty()) {
       if (status == kStatusDoor) status = kStatusDoorActivity;
-      doorActivity = Cut(activity, kDoorActivityMax);
+      doorActivity.assign(activity.substr(0, kDoorActivityMax));
     }
     const int n = useron.line();
-    const char* mark = Waiting(n) ? "*" : r.DoNotDisturb != 0 ? "-" : "+";
+    const char* mark = std::binary_search(waiting.begin(), waiting.end(), n) ? "*"
+                       : r.DoNotDisturb != 0                                 ? "-"
+                                                                             : "+";
     // No text is defined past the table; such a line shows an empty status.
-    std::string statusText = status < kStatusTexts.size()   ? kStatusTexts[status]
-                             : status == kStatusDoorActivity ? doorActivity
-                                                             : std::string();
-    SendText(0, 11, 0, PadRight(r.Name, 18) + " ");
-    SendText(0, 14, 0, mark);
-    // Line, speed and status share their colour: one piece, the same bytes.
-    SendText(0, 15, 0, PadLeft(IntToStr(n), 3) + "     " + PadRight(WordToStr(r.BaudRate), 7) + "   " +
-                           PadRight(statusText, 15) + " ");
-    SendLine(0, 14, 0, PadRight(r.City, 18));
+    const std::string_view statusText = status < kStatusTexts.size()   ? std::string_view(kStatusTexts[status])
+                                        : status == kStatusDoorActivity ? std::string_view(doorActivity)
+                                                                        : std::string_view();
+    row.clear();
+    AppendPadRight(row, r.Name, 18);
+    row += ' ';
+    const size_t lineAt = row.size();
+    // Line, speed and status share their colour: one piece. The line
+    // number as PadLeft gives it: three places, a longer one cut to three.
+    char number[12];
+    const size_t digits = static_cast<size_t>(std::to_chars(number, number + sizeof number, n).ptr - number);
+    if (digits < 3) row.append(3 - digits, ' ');
+    row.append(number, std::min<size_t>(digits, 3));
+    row += "     ";
+    const size_t baudAt = row.size();
+    AppendNumber(row, r.BaudRate);
+    row.append(7 - (row.size() - baudAt), ' ');
+    row += "   ";
+    AppendPadRight(row, statusText, 15);
+    row += ' ';
+    const size_t cityAt = row.size();
+    AppendPadRight(row, r.City, 18);
+    const std::string_view text = row;
+    const ColorText pieces[] = {{{0, 11, 0}, text.substr(0, lineAt)},
+                                {{0, 14, 0}, mark},
+                                {{0, 15, 0}, text.substr(lineAt, cityAt - lineAt)},
+                                {{0, 14, 0}, text.substr(cityAt)}};
+    SendRun(pieces, true);
   }
 
   SendLine(0, 2, 0, StringOfChar(79, kRule));
-  SendText(0, 11, 0, "          (");
-  SendText(0, 14, 0, "*");
-  SendText(0, 11, 0, ") Msg Waiting (");
-  SendText(0, 14, 0, "-");
-  SendText(0, 11, 0, ") Do Not Disturb (");
-  SendText(0, 14, 0, "+");
-  SendLine(0, 11, 0, ") Able To Receive Msgs");
+  const ColorText legend[] = {{{0, 11, 0}, "          ("}, {{0, 14, 0}, "*"},
+                              {{0, 11, 0}, ") Msg Waiting ("}, {{0, 14, 0}, "-"},
+                              {{0, 11, 0}, ") Do Not Disturb ("}, {{0, 14, 0}, "+"},
+                              {{0, 11, 0}, ") Able To Receive Msgs"}};
+  SendRun(legend, true);
   SendLine(0, 2, 0, StringOfChar(79, kRule));
   NewLine();
 }

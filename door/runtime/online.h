@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "door/runtime/runtime.h"
@@ -26,14 +27,16 @@ constexpr size_t kUseronNewSize = 104;  // RemoteAccess 2.x
 
 // Decodes a record of the given layout (rec holds its whole size).
 UseronRecord DecodeUseron(const uint8_t* rec, bool newLayout);
+void DecodeUseron(const uint8_t* rec, bool newLayout, UseronRecord& r);
 // Encodes a record of the 104-byte layout for line; bytes no field names
 // are zero.
 void EncodeUseronNew(const UseronRecord& r, int line, uint8_t* rec);
 
 // A file of fixed-size records read front to back in large blocks, each
-// record handed out as TypedFile::Read gives it: 100 for a short last one,
+// record answered as TypedFile::Read answers it: 100 for a short last one,
 // a block's read error at the first record it holds. For the files a
-// listing reads whole (USERON.BBS, Kestrix.Use), one read a block.
+// listing reads whole (USERON.BBS, Kestrix.Use), one read a block, and
+// each record handed out where it lies in the block.
 class RecordReader {
  public:
   RecordReader(const dos::Paths& paths, size_t recordSize) : paths_(paths), size_(recordSize) {}
@@ -42,7 +45,9 @@ class RecordReader {
   RecordReader& operator=(const RecordReader&) = delete;
   // Read-only, with recordSize when not 0; DOS errors as TypedFile's.
   [[nodiscard]] int Open(std::string_view name, size_t recordSize = 0);
-  [[nodiscard]] int Read(uint8_t* record);
+  // The next record, valid until the next call: 0 with record set, or the
+  // error (100 past the end or for a short last record).
+  [[nodiscard]] int Next(const uint8_t*& record);
   // Whole records in the file (0 when its size cannot be read), and its bytes.
   uint32_t RecordCount() const;
   uint64_t Bytes() const;
@@ -52,8 +57,8 @@ class RecordReader {
   const dos::Paths& paths_;
   size_t size_;
   int fd_ = -1;
-  std::string buf_;
-  size_t pos_ = 0;
+  std::unique_ptr<uint8_t[]> buf_;  // kBlock bytes, or the record size when larger, and a record more
+  size_t cap_ = 0, have_ = 0, pos_ = 0;
   int error_ = 0;  // a failed block read, for the record that needs it
   bool eof_ = false;
 };
@@ -70,7 +75,8 @@ class UseronFile {
   UseronFile(Runtime& rt, bool strict);
   // 0, or the DOS error that kept the file closed.
   [[nodiscard]] int Open();
-  // The next record; false after the last one. line() is its number.
+  // The next record; false after the last one. line() is its number. The
+  // record's texts keep their capacity from one call to the next.
   bool Next(UseronRecord& r);
   int line() const { return line_; }
   bool newLayout() const { return newLayout_; }

@@ -8,6 +8,7 @@
 #include <bitset>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -20,6 +21,12 @@ namespace door {
 struct Color {
   uint8_t Background = 0, Foreground = 15, Blink = 0;
   bool operator==(const Color&) const = default;
+};
+
+// A text in its colour, one of the pieces of SendRun.
+struct ColorText {
+  Color color;
+  std::string_view text;
 };
 
 using KeySet = std::bitset<256>;
@@ -141,6 +148,10 @@ class Runtime {
   void SendText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
   void SendLine(Color c, std::string_view text) { SendLine(c.Background, c.Foreground, c.Blink, text); }
   void SendText(Color c, std::string_view text) { SendText(c.Background, c.Foreground, c.Blink, text); }
+  // The pieces as SendText sends them one after another (and the last as
+  // SendLine sends it when lineEnd), the same bytes to the caller and the
+  // sysop's screen, but as one run to each where no hot key is looked for.
+  void SendRun(std::span<const ColorText> pieces, bool lineEnd);
   void NewLine();
   void SetColor(uint8_t back, uint8_t fore, uint8_t blink);
   void ClearScreen();
@@ -236,6 +247,7 @@ class Runtime {
   void MinuteTick();
   int64_t MsToNextWake(const dos::DateTime& t);
   Platform& p_;
+  std::string runRemote_, runLocal_;  // SendRun's buffers, kept for their capacity
   bool systemDirWarned_ = false;
   bool rosterTried_ = false, rosterKept_ = false;
 };

@@ -1,5 +1,6 @@
 // Session I/O: everything the door shows goes through here, to the caller
 // over the serial driver and to the sysop's local screen.
+#include <algorithm>
 #include <string>
 
 #include "door/runtime/runtime.h"
@@ -137,6 +138,54 @@ void Runtime::SendLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_vi
   line += "\r\n";
   SendText(back, fore, blink, line);
   if (status.StatusLineOn) KeepStatusLine();
+}
+
+void Runtime::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
+  if (pieces.empty()) {
+    if (lineEnd) SendLine(io.CurrentColor, "");
+    return;
+  }
+  if (io.HotKeysActive) {
+    // Every character is a chance to stop: piece by piece.
+    for (size_t i = 0; i + 1 < pieces.size(); ++i) SendText(pieces[i].color, pieces[i].text);
+    if (lineEnd) SendLine(pieces.back().color, pieces.back().text);
+    else SendText(pieces.back().color, pieces.back().text);
+    return;
+  }
+  WatchSession();
+  std::string& remote = runRemote_;
+  std::string& local = runLocal_;
+  remote.clear();
+  local.clear();
+  for (const ColorText& p : pieces) {
+    if (!(p.color == io.CurrentColor)) {
+      io.CurrentColor = p.color;
+      if (session.AnsiGraphics) {
+        // SetColor's sequence, to the sysop's screen whether snoop is on or not.
+        const std::string seq = screen::AnsiColourSequence(p.color.Background, p.color.Foreground, p.color.Blink);
+        remote += seq;
+        local += seq;
+      }
+    }
+    remote += p.text;
+    if (session.LocalMode) {
+      local += p.text;
+    } else if (io.SnoopOn) {
+      for (size_t at = 0; at < p.text.size();) {  // the bell rings at the caller only
+        size_t bell = std::min(p.text.find(static_cast<char>(kBell), at), p.text.size());
+        local.append(p.text, at, bell - at);
+        at = bell + 1;
+      }
+    }
+  }
+  if (lineEnd) {
+    remote += "\r\n";
+    if (session.LocalMode || io.SnoopOn) local += "\r\n";
+  }
+  SendBlock(remote);
+  if (!local.empty()) LocalWrite(local);
+  WatchSession();
+  if (lineEnd && status.StatusLineOn) KeepStatusLine();
 }
 
 void Runtime::NewLine() {

@@ -118,6 +118,124 @@ TEST_F(MultiNodeTest, ListingByteForByte) {
   EXPECT_EQ(Sent(), want);
 }
 
+// A busy board of 250 lines as a model of the listing writes it: every
+// field's width and cut, each mark, speeds up to 65535, status bytes past
+// the table, door activities that carry to later rows showing status 6, and
+// a bell in a name (it rings at the caller only).
+struct BusyBoard {
+  std::vector<Line> lines;
+  std::vector<std::string> activities;
+  std::vector<int> waiting;
+};
+
+BusyBoard MakeBusyBoard() {
+  BusyBoard b;
+  for (int n = 1; n <= 250; ++n) {
+    Line l;
+    if (n % 6 != 0) {
+      l.name = std::string("Caller ") + std::string(static_cast<size_t>(n % 29), static_cast<char>('a' + n % 26)) +
+               std::to_string(n);
+      if (n == 77) l.name = "Bell\x07Ringer";
+      l.baud = static_cast<uint16_t>(n * 263 % 65536);
+      if (n == 250) l.baud = 65535;
+      l.city = std::string(static_cast<size_t>(n % 27), static_cast<char>('A' + n % 26));
+      l.dnd = static_cast<uint8_t>(n % 5 == 0);
+      l.status = static_cast<uint8_t>(n % 10);
+    }
+    b.lines.push_back(l);
+    b.activities.push_back(n % 7 == 3 ? "Playing Trade Wars 2002 again on " + std::to_string(n) : "");
+    if (n % 9 == 4) b.waiting.push_back(n);
+  }
+  return b;
+}
+
+std::string ModelRows(const BusyBoard& b) {
+  static const char* kTexts[] = {"Browsing", "File-Xfer", "Messages", "Door", "Sysop Chat", "Quest'nre"};
+  auto pad = [](std::string s, size_t w) {
+    s = s.substr(0, w);
+    return s + std::string(w - s.size(), ' ');
+  };
+  std::string out, activity;
+  for (int n = 1; n <= 250; ++n) {
+    const Line& l = b.lines[n - 1];
+    const std::string& a = b.activities[n - 1];
+    if (l.name.empty()) continue;
+    int status = l.status;
+    if (!a.empty()) {
+      if (status == 3) status = 6;
+      activity = a.substr(0, 30);
+    }
+    const bool waits = std::find(b.waiting.begin(), b.waiting.end(), n) != b.waiting.end();
+    std::string num = std::to_string(n);
+    out += kC11 + pad(l.name, 18) + " " + kC14 + (waits ? "*" : l.dnd ? "-" : "+") + kC15 +
+           std::string(3 - num.size(), ' ') + num + "     " + pad(std::to_string(l.baud), 7) + "   " +
+           pad(status < 6 ? kTexts[status] : status == 6 ? activity : "", 15) + " " + kC14 + pad(l.city, 18) +
+           "\r\n";
+  }
+  return out;
+}
+
+// The rows of a 250-line listing byte for byte, and what the caller and the
+// sysop's screen get the same whether the listing goes out line by line or
+// character by character (hot keys on, none typed): status line on and off,
+// snoop on and off, local mode.
+TEST_F(MultiNodeTest, BusyListingByteForByteAndOnTheSysopsScreen) {
+  const BusyBoard b = MakeBusyBoard();
+  WriteUseron(false, b.lines);
+  board.Write("RA/Kestrix.Use", Kestrix(b.activities));
+  for (int n : b.waiting) {
+    char name[32];
+    std::snprintf(name, sizeof name, "RA/node%02d.ra", n);
+    board.Write(name, "x");
+  }
+  rt->WhoIsOnline();
+  const std::string sent = Sent();
+  const std::string header = "Location\r\n" + kC2 + kRule79 + "\r\n";
+  const size_t from = sent.find(header) + header.size(), to = sent.find(kC2 + kRule79, from);
+  ASSERT_NE(sent.find(header), std::string::npos);
+  EXPECT_EQ(sent.substr(from, to - from), ModelRows(b));
+
+  struct Case {
+    const char* what;
+    bool statusLine, snoop, local;
+  };
+  for (const Case& c : std::vector<Case>{{"plain", false, true, false},
+                                         {"status line", true, true, false},
+                                         {"snoop off", false, false, false},
+                                         {"snoop off, status line", true, false, false},
+                                         {"local", false, true, true}}) {
+    SCOPED_TRACE(c.what);
+    std::unique_ptr<testing_support::FakePlatform> platforms[2];
+    for (int charByChar = 0; charByChar < 2; ++charByChar) {
+      auto& q = platforms[charByChar];
+      q = testing_support::FakePlatform::Make(board.path(), env);
+      door::Runtime r(*q);
+      testing_support::RemoteAnsiCaller(r);
+      r.session.BbsName = "THE TEST BOARD";
+      r.session.MultiNode = r.session.RemoteAccessMode = true;
+      r.session.LocalMode = c.local;
+      r.BuildStatusPages();
+      r.status.StatusLineOn = c.statusLine;
+      r.io.SnoopOn = c.snoop;
+      if (charByChar) r.SetHotKeys(false, door::MakeKeySet("\x01"));  // no key of it is ever typed
+      // Start where a session is: text on the screen in another colour.
+      for (int i = 0; i < 30; ++i) r.SendLine(1, 12, 0, std::string(static_cast<size_t>(i) * 7 % 79, '#'));
+      r.WhoIsOnline();
+      r.SendText(0, 7, 0, "after");
+    }
+    EXPECT_EQ(platforms[0]->caller().sent, platforms[1]->caller().sent);
+    const screen::TextScreen &a = platforms[0]->textScreen(), &z = platforms[1]->textScreen();
+    ASSERT_EQ(a.CursorCol(), z.CursorCol());
+    ASSERT_EQ(a.CursorRow(), z.CursorRow());
+    ASSERT_EQ(a.Attr(), z.Attr());
+    ASSERT_EQ(a.Bells(), z.Bells());
+    for (int row = 1; row <= screen::kRows; ++row)
+      for (int col = 1; col <= screen::kCols; ++col)
+        ASSERT_TRUE(a.At(col, row) == z.At(col, row))
+            << "cell " << col << "," << row << " '" << a.RowText(row) << "' against '" << z.RowText(row) << "'";
+  }
+}
+
 // The waiting mark looks for the same names the messages are sent to: two
 // digits on a 67-byte board for every line, the semaphore directory and
 // plain decimal on a 104-byte one.
