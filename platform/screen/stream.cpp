@@ -128,7 +128,7 @@ void LocalStream::Sgr(int param) {
 }
 
 void LocalStream::Sequence(char final) {
-  std::vector<int> p;
+  std::vector<int>& p = values_;
   if (!ParseParams(params_, p)) return;
   const TextScreen& s = w_.screen();
   int col = s.CursorCol(), row = s.CursorRow();

@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/screen/writer.h"
 
@@ -27,6 +28,7 @@ class LocalStream {
   enum class State { Text, Esc, Csi } state_ = State::Text;
   void Sgr(int param);
   std::string params_;    // parameter and intermediate bytes of the CSI being read
+  std::vector<int> values_;  // their numbers, kept for the capacity
   bool overflow_ = false; // params_ passed its bound: the sequence is dropped
   int savedCol_ = 1, savedRow_ = 1;
 };
