@@ -46,8 +46,6 @@ constexpr std::array<const char*, 6> kStatusTexts = {
 };
 constexpr uint8_t kStatusDoor = 3, kStatusDoorActivity = 6;
 
-std::string UseronName(Runtime& rt) { return rt.SystemDir() + "useron.bbs"; }
-
 // A record's text(max) at off (its length byte, then the characters), where it lies.
 std::string_view TextAt(const uint8_t* rec, size_t off, size_t max) {
   return {reinterpret_cast<const char*>(rec + off + 1), std::min<size_t>(rec[off], max)};
@@ -148,8 +146,10 @@ uint64_t RecordReader::Bytes() const {
 
 uint32_t RecordReader::RecordCount() const { return static_cast<uint32_t>(Bytes() / size_); }
 
-UseronFile::UseronFile(Runtime& rt, bool strict)
-    : rt_(rt), file_(rt.paths(), kUseronNewSize), name_(UseronName(rt)), strict_(strict), own_(rt.OwnRoster()) {
+UseronFile::UseronFile(Runtime& rt, bool strict) : UseronFile(rt, strict, rt.SystemDir()) {}
+
+UseronFile::UseronFile(Runtime& rt, bool strict, const std::string& systemDir)
+    : rt_(rt), file_(rt.paths(), kUseronNewSize), name_(systemDir + "useron.bbs"), strict_(strict), own_(rt.OwnRoster()) {
   rt_.session.UseronNewLayout = rt_.FileSizeOf(name_) % kUseronOldSize != 0;
   newLayout_ = rt_.session.UseronNewLayout;
 }
@@ -270,10 +270,10 @@ void Runtime::WhoIsOnline() {
   SendLine(0, 10, 0, "Name             Msg  Line  BaudRate  Status          Location");
   SendLine(0, 2, 0, StringOfChar(79, kRule));
 
-  UseronFile useron(*this, true);
-  if (useron.Open() != 0) return;
   const std::string sys = SystemDir();
-  const std::string msgDir = MessageDir(*this);
+  UseronFile useron(*this, true, sys);
+  if (useron.Open() != 0) return;
+  const std::string msgDir = MessageDir(*this, sys);
   RecordReader kestrix(paths(), kKestrixSize);
   const std::string kestrixName = sys + "Kestrix.Use";
   if (FileExists(kestrixName)) dos::Check(kestrix.Open(kestrixName));
@@ -282,8 +282,8 @@ void Runtime::WhoIsOnline() {
   // wildcards matches an entry of that name in any case): the lines whose
   // file's name is written as the layout writes it.
   std::vector<int> waiting;
-  for (const dos::DirEntry& e : dos::FindFiles(paths(), Cut(msgDir + "node*.ra", kPathMax), dos::kAnyFile)) {
-    const std::string name = UpperStr(e.name);
+  for (const std::string& found : dos::FindAnyNames(paths(), Cut(msgDir + "node*.ra", kPathMax))) {
+    const std::string name = UpperStr(found);
     if (name.size() < 8 || name.compare(0, 4, "NODE") != 0 || name.compare(name.size() - 3, 3, ".RA") != 0) continue;
     const std::string digits = name.substr(4, name.size() - 7);
     int line = 0;

@@ -73,6 +73,8 @@ class UseronFile {
   // program with run-time error 100 (the listing and the broadcast);
   // otherwise a partial tail is left unread.
   UseronFile(Runtime& rt, bool strict);
+  // The same in the board's directory systemDir, as SystemDir gave it.
+  UseronFile(Runtime& rt, bool strict, const std::string& systemDir);
   // 0, or the DOS error that kept the file closed.
   [[nodiscard]] int Open();
   // The next record; false after the last one. line() is its number. The
@@ -96,6 +98,7 @@ class UseronFile {
 // The directory of the lines' message files: SemaphoreDir in the 104-byte
 // layout when it is set, else SystemDir.
 std::string MessageDir(Runtime& rt);
+std::string MessageDir(Runtime& rt, const std::string& systemDir);
 // A line's message file in dir. The 67-byte layout writes the line with two
 // digits (node03.ra, node12.ra); the 104-byte one in plain decimal (node3.ra).
 std::string MessageFileIn(const std::string& dir, int line, bool newLayout);

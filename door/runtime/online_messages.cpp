@@ -302,9 +302,15 @@ std::string MessageText(std::string_view heading, std::string_view from,
 
 }  // namespace
 
-std::string MessageDir(Runtime& rt) {
+std::string MessageDir(Runtime& rt, const std::string& systemDir) {
   if (rt.session.UseronNewLayout && !rt.session.SemaphoreDir.empty()) return rt.session.SemaphoreDir;
-  return rt.SystemDir();
+  return systemDir;
+}
+
+std::string MessageDir(Runtime& rt) {
+  // The board's directory is looked up only when it is the one.
+  return rt.session.UseronNewLayout && !rt.session.SemaphoreDir.empty() ? rt.session.SemaphoreDir
+                                                                         : MessageDir(rt, rt.SystemDir());
 }
 
 std::string LineNumberText(int line, bool newLayout) {

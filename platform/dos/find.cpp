@@ -28,8 +28,11 @@ uint8_t HostAttributes(HostFs& fs, const std::string& host, std::string_view nam
   return attr;
 }
 
-std::vector<DirEntry> FindFiles(const Paths& paths, std::string_view pattern, uint8_t attrMask) {
-  std::vector<DirEntry> found;
+namespace {
+
+// The directory a pattern searches (its host path) and the names in it
+// that match its last part, in byte order; false when it finds nothing.
+bool Candidates(const Paths& paths, std::string_view pattern, std::string& dirHost, std::vector<std::string>& names) {
   std::string_view p = pattern.substr(0, pattern.find('\0'));
   std::string_view dirPart, last = p;
   size_t cut = p.find_last_of("\\/");
@@ -40,20 +43,33 @@ std::vector<DirEntry> FindFiles(const Paths& paths, std::string_view pattern, ui
     dirPart = p.substr(0, 2);
     last = p.substr(2);
   }
-  if (last.empty()) return found;
+  if (last.empty()) return false;
   Resolved dir = paths.Resolve(dirPart);
-  if (dir.error != 0 || !dir.isDir) return found;
-
-  HostFs& fs = paths.fs();
-  std::vector<std::string> names;
-  if (fs.ListDir(dir.host, names) < 0) return found;
+  if (dir.error != 0 || !dir.isDir) return false;
+  if (paths.fs().ListDir(dir.host, names) < 0) return false;
+  std::erase_if(names, [last](const std::string& name) { return !WildcardMatch(last, name); });
   std::sort(names.begin(), names.end());
+  dirHost = std::move(dir.host);
+  return true;
+}
+
+std::string HostPath(const std::string& dirHost, const std::string& name) {
+  return dirHost == "/" ? "/" + name : dirHost + "/" + name;
+}
+
+}  // namespace
+
+std::vector<DirEntry> FindFiles(const Paths& paths, std::string_view pattern, uint8_t attrMask) {
+  std::vector<DirEntry> found;
+  std::string dirHost;
+  std::vector<std::string> names;
+  if (!Candidates(paths, pattern, dirHost, names)) return found;
+  HostFs& fs = paths.fs();
   const uint8_t kNeedsMask = kHidden | kSystem | kDirectory;
   for (const std::string& name : names) {
-    if (!WildcardMatch(last, name)) continue;
     DirEntry e;
     e.name = name;
-    e.host = dir.host == "/" ? "/" + name : dir.host + "/" + name;
+    e.host = HostPath(dirHost, name);
     struct stat st{};
     if (fs.Stat(e.host, &st) != 0) continue;  // a dangling link is no entry
     e.attr = HostAttributes(fs, e.host, name, st);
@@ -63,6 +79,18 @@ std::vector<DirEntry> FindFiles(const Paths& paths, std::string_view pattern, ui
     found.push_back(std::move(e));
   }
   return found;
+}
+
+std::vector<std::string> FindAnyNames(const Paths& paths, std::string_view pattern) {
+  std::string dirHost;
+  std::vector<std::string> names;
+  if (!Candidates(paths, pattern, dirHost, names)) return {};
+  HostFs& fs = paths.fs();
+  std::erase_if(names, [&](const std::string& name) {
+    struct stat st{};
+    return fs.Stat(HostPath(dirHost, name), &st) != 0;
+  });
+  return names;
 }
 
 bool FileExists(const Paths& paths, std::string_view name) {

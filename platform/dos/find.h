@@ -31,6 +31,10 @@ struct DirEntry {
 // A directory part that does not resolve, or an empty last part, finds nothing.
 std::vector<DirEntry> FindFiles(const Paths& paths, std::string_view pattern, uint8_t attrMask);
 
+// The names of the entries FindFiles(pattern, kAnyFile) finds, in its
+// order, without the attributes, size and time it reads of each.
+std::vector<std::string> FindAnyNames(const Paths& paths, std::string_view pattern);
+
 // The DOS attributes of a host entry (st from stat): kDirectory; kHidden for a
 // name beginning with a dot; kSystem for what is neither file nor directory
 // (device, FIFO, socket), so ordinary searches pass it by; kReadOnly when the

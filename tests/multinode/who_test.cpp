@@ -1,6 +1,8 @@
 // Who is on which line: the USERON.BBS layout chosen by the file's size, the
 // caller's own line, the caller on a given line, and the who-is-online list
 // byte for byte.
+#include <cstdio>
+
 #include "tests/multinode/multinode_fixture.h"
 #include "tests/support/faulty_fs.h"
 
@@ -260,6 +262,19 @@ TEST_F(MultiNodeTest, WaitingMarkUsesTheMessageFileNames) {
     EXPECT_NE(Sent().find("Ann Bee            " + kC14 + "*" + kC15 + " 12"), std::string::npos);
     std::filesystem::remove(board / c.file);
   }
+}
+
+// A line's message file is any entry of its name that can be looked at: a
+// directory of that name marks the line, a link to nothing does not.
+TEST_F(MultiNodeTest, WaitingMarkOnlyForEntriesThatExist) {
+  WriteUseron(false, {{"Ann Bee", 2400, "Here"}, {"Cy Dee", 2400, "There"}, {"Ed Fox", 2400, "Where"}});
+  std::filesystem::create_directories(board / "RA/NODE01.RA");
+  std::filesystem::create_symlink(board / "RA/nothing", board / "RA/node02.ra");
+  board.Write("RA/Node03.Ra", "x");
+  rt->WhoIsOnline();
+  EXPECT_NE(Sent().find("Ann Bee            " + kC14 + "*"), std::string::npos);
+  EXPECT_NE(Sent().find("Cy Dee             " + kC14 + "+"), std::string::npos);
+  EXPECT_NE(Sent().find("Ed Fox             " + kC14 + "*"), std::string::npos);
 }
 
 TEST_F(MultiNodeTest, LongBoardNameIsCutAndItsRuleAsLong) {
