@@ -62,10 +62,10 @@ double ShowOnce(bool snoop, size_t& got) {
     auto platform = bench::PlatformOnFd(sv[0]);
     door::Runtime rt(*platform);
     if (!bench::RemoteCaller(rt)) std::exit(2);
-    rt.io.SnoopOn = snoop;
-    rt.BuildStatusPages();
-    rt.status.StatusLineOn = true;
-    rt.WatchSession();
+    rt.sessionIo().SetSnoop(snoop);
+    rt.statusDisplay().BuildPages();
+    rt.statusDisplay().SetOn(true);
+    rt.keyWatch().WatchSession();
     auto t0 = std::chrono::steady_clock::now();
     rt.ShowFile(7, 0, 0, "BENCH.ASC", "");
     platform->fossil().Flush(0);

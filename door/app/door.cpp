@@ -87,7 +87,7 @@ void Door::Run() {
   }
   msg.PosterName = Cut(ProperName(rt.session.UserName), 35);
   Banner();
-  rt.status.StatusLineOn = true;
+  rt.statusDisplay().SetOn(true);
   CheckNoAccess();
   PressEnterPrompt();
   if (NoAccess) dos::Halt(10);
@@ -222,7 +222,7 @@ void Door::LogOff() {
 
 void Door::Quit() {
   const auto& c = DoorColors;
-  rt.status.StatusLineOn = false;
+  rt.statusDisplay().SetOn(false);
   rt.ClearScreen();
   rt.SendLine(On(c.MenuHighlightColor), std::string("           PIRAX - Version ") + kDoorVersion + " ");
   const std::string indent(19, ' ');

@@ -82,7 +82,7 @@ void EnterLines(Door& d) {
   // The line prompts take three columns, so the hyphens stand over the typing columns.
   rt.SendLine(d.On(c.MiscColor), "  [" + std::string(kLineWidth, '-') + "]");
   for (auto& l : m.MessageLines) l.clear();
-  rt.line.CarryOver.clear();
+  rt.lineInput().SetCarryOver("");
   for (int i = 1; i <= maxLines; ++i) {
     rt.SendText(d.On(c.MenuHighlightColor), TwoDigits(i) + ":");
     // A full line without a space comes back one character longer than the

@@ -149,7 +149,7 @@ void Runtime::ReadDropFile(const std::string& name, bool notAFile) {
   s.SecurityLevel = DropNumber(lines[11]);
   s.TimeLeft = DropNumber(lines[12]);
 
-  if (status.StatusLineOn) RedrawStatusLine();
+  if (status_.On()) status_.Redraw();
   WriteDebugLog("Assigning Online Message Name for RA 1.xx");
   s.OnlineMessageFile.clear();
   if (s.MultiNode) {
@@ -159,7 +159,7 @@ void Runtime::ReadDropFile(const std::string& name, bool notAFile) {
   }
   if (s.RemoteAccessMode) WriteDebugLog("Message name = " + s.OnlineMessageFile);
   WriteDebugLog("GetDorinfo completed successfully!");
-  BuildStatusPages();
+  status_.BuildPages();
 
   // Now the runtime knows where the caller is: a caller on this process's
   // own terminal keeps the sysop's console off it.

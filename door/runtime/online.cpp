@@ -262,7 +262,7 @@ void Runtime::WhoIsOnline() {
   std::string doorActivity;  // status text 6, empty at the start of each listing
 
   ClearScreen();
-  SetColor(0, 15, 0);
+  io_.SetColor(0, 15, 0);
   std::string title = Cut("Callers On-Line to " + session.BbsName, 80);
   SendLine(0, 15, 0, CenterFill(title, 79));
   SendLine(0, 12, 0, CenterFill(StringOfChar(static_cast<int>(title.size()), kRule), 79));

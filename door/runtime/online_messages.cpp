@@ -377,7 +377,7 @@ void Runtime::SendOnlineMessage() {
     while (answer != 'S' && answer != 'A') {
       char k = UpperChar(static_cast<char>(GetKey()));
       // The second code of a sysop's two-code key (Del is 0 then 'S') is no answer.
-      if (!keys.ExtendedKey) answer = k;
+      if (!keyWatch().ExtendedKey()) answer = k;
     }
     SendLine(0, 15, 0, std::string(1, answer));
     if (answer == 'A') return;

@@ -1,36 +1,26 @@
-// The layer every door function goes through: session I/O over the serial
-// driver and the local console, keys and the session watch, prompts, the
-// sysop's status display, file display, the Session record and drop file,
-// start-up and debug log, and the multi-node functions. Each Part's state is
-// one struct; the operations are Runtime's methods, in one file per noun.
+// The layer every door function goes through. The runtime holds the parts
+// that keep state of their own (session I/O, the key watch, the status
+// display, line input) and joins them; it keeps the Session record, the
+// drop file, start-up and debug log, file display and the multi-node
+// functions, and gives the door its verbs (SendLine, GetKey, ...), each
+// handed to the part that does it.
 #pragma once
 
-#include <bitset>
 #include <cstdint>
 #include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "door/runtime/key_watch.h"
+#include "door/runtime/line_input.h"
 #include "door/runtime/roster.h"
+#include "door/runtime/session_io.h"
+#include "door/runtime/status_display.h"
 #include "platform/dos/end.h"
 #include "platform/platform.h"
 
 namespace door {
-
-struct Color {
-  uint8_t Background = 0, Foreground = 15, Blink = 0;
-  bool operator==(const Color&) const = default;
-};
-
-// A text in its colour, one of the pieces of SendRun.
-struct ColorText {
-  Color color;
-  std::string_view text;
-};
-
-using KeySet = std::bitset<256>;
-KeySet MakeKeySet(std::string_view keys);
 
 // Everything the runtime knows of the caller, the board, the link, the node and the run.
 struct Session {
@@ -66,43 +56,6 @@ struct Session {
   bool CheckSnow = false;
 };
 
-// Session I/O state.
-struct IoState {
-  bool FossilPresent = false;
-  bool SnoopOn = true;
-  Color CurrentColor{0, 15, 0};
-  bool HotKeysActive = false;
-  KeySet HotKeySet = MakeKeySet(std::string_view("\0", 1));
-  bool KeepHotKey = false;
-  bool OutputAborted = false;
-  uint8_t PendingHotKey = 0;
-  uint8_t InitFunction = 0x04;  // the initialise function the probe chose
-};
-
-// Key and session-watch state.
-struct KeyState {
-  bool ExtendedKey = false;
-  uint8_t InactivityLimit = 5;
-  uint8_t InactivityCount = 5;
-  bool InactivityWatch = false;
-  uint16_t LastSlot = 0;
-  uint16_t LastMinute = 0;
-  bool ScreenSeen = false;  // someone could see the sysop's screen at the last watch
-};
-
-// Status display state.
-struct StatusState {
-  bool StatusLineOn = false;
-  uint8_t StatusPage = 1;
-  std::string StatusText1[11], StatusText2[11];  // pages 1 to 10
-};
-
-// Line input state.
-struct LineInputState {
-  std::string InputBuffer;
-  std::string CarryOver;
-};
-
 class Runtime {
  public:
   explicit Runtime(Platform& platform);
@@ -114,10 +67,10 @@ class Runtime {
   std::string DateStr();
 
   Session session;
-  IoState io;
-  KeyState keys;
-  StatusState status;
-  LineInputState line;
+  SessionIo& sessionIo() { return io_; }
+  KeyWatch& keyWatch() { return watch_; }
+  StatusDisplay& statusDisplay() { return status_; }
+  LineInput& lineInput() { return lineInput_; }
   // The application's exit procedure, run last at every end.
   std::function<void()> ExitHook = [] {};
   // How the program is ending (valid while the exit procedure runs).
@@ -141,59 +94,29 @@ class Runtime {
   std::string SystemDir();
   void CheckOnlineMessage();
 
-  // --- session I/O (runtime/session_io.cpp)
-  bool InitFossil();
-  void SendChar(uint8_t ch);
-  void SendLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
-  void SendText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
-  void SendLine(Color c, std::string_view text) { SendLine(c.Background, c.Foreground, c.Blink, text); }
-  void SendText(Color c, std::string_view text) { SendText(c.Background, c.Foreground, c.Blink, text); }
-  // The pieces as SendText sends them one after another (and the last as
-  // SendLine sends it when lineEnd), the same bytes to the caller and the
-  // sysop's screen, but as one run to each where no hot key is looked for.
-  void SendRun(std::span<const ColorText> pieces, bool lineEnd);
-  void NewLine();
-  void SetColor(uint8_t back, uint8_t fore, uint8_t blink);
-  void ClearScreen();
-  void RubOut(uint8_t ch);
-  void HangUp();
-  void SetHotKeys(bool keep, const KeySet& keys);
-  void ClearHotKeys();
-  void LocalLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
-  void LocalText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
-  bool CarrierDetected();
-  bool RemoteCharWaiting();
-  uint8_t ReadRemoteChar();
-  void RuntimeExit();
+  // --- the door's verbs, each done by its part
+  bool InitFossil() { return io_.InitFossil(); }
+  void SendLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) { io_.SendLine({back, fore, blink}, text); }
+  void SendText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) { io_.SendText({back, fore, blink}, text); }
+  void SendLine(Color c, std::string_view text) { io_.SendLine(c, text); }
+  void SendText(Color c, std::string_view text) { io_.SendText(c, text); }
+  void SendRun(std::span<const ColorText> pieces, bool lineEnd) { io_.SendRun(pieces, lineEnd); }
+  void NewLine() { io_.NewLine(); }
+  void ClearScreen() { io_.ClearScreen(); }
+  void RubOut(uint8_t ch) { io_.RubOut(ch); }
+  void HangUp() { io_.HangUp(); }
+  void SetHotKeys(bool keep, const KeySet& keys) { io_.SetHotKeys(keep, keys); }
+  void ClearHotKeys() { io_.ClearHotKeys(); }
   // Bytes to the local stream (DOS standard output).
-  void LocalWrite(std::string_view bytes);
-  // The hot-key check after each character of output; true when output must stop.
-  // status: the answer of a status call made just before (-1: ask now).
-  bool HotKeyCheck(int status = -1);
-  // A run of bytes to the caller as SendChar would send them one by one.
-  void SendBlock(std::string_view bytes);
+  void LocalWrite(std::string_view bytes) { io_.LocalWrite(bytes); }
   // A wait of ms milliseconds (output flushed, console drawn).
   void Delay(int64_t ms);
-
-  // --- keys and the session watch (runtime/input.cpp)
-  uint8_t GetKey();
-  uint8_t ReadRawKey();
-  void WatchSession();
-  bool LocalKeyWaiting();
-  // Reads a local key; a two-code key gives its second code and sets ExtendedKey.
-  uint8_t ReadLocalKey();
-
-  // --- prompts and line input (runtime/prompts.cpp)
-  std::string InputLine(std::string_view echo, int upper, int maxLen);
-  std::string EditorLine(int maxLen, int tabSize, int color);
-  char AskYesNo(std::string_view prompt, uint8_t color);
-  void PauseKey(std::string_view prompt, uint8_t color);
-
-  // --- status display (runtime/status.cpp)
-  void RedrawStatusLine();
-  void SelectStatusPage(int n);
-  void BuildStatusPages();
-  void KeepStatusLine();
+  uint8_t GetKey() { return watch_.GetKey(); }
+  std::string InputLine(std::string_view echo, int upper, int maxLen) { return lineInput_.InputLine(echo, upper, maxLen); }
+  std::string EditorLine(int maxLen, int tabSize, int color) { return lineInput_.EditorLine(maxLen, tabSize, color); }
+  char AskYesNo(std::string_view prompt, uint8_t color) { return lineInput_.AskYesNo(prompt, color); }
+  void PauseKey(std::string_view prompt, uint8_t color) { lineInput_.PauseKey(prompt, color); }
+  void RuntimeExit();
 
   // --- file display (runtime/showfile.cpp)
   void ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor,
@@ -240,14 +163,13 @@ class Runtime {
   Roster roster;
 
  private:
-  void SendBytes(std::string_view text);
-  int SendCharStatus(uint8_t ch);
   // The common part of GetDorinfo and GetDropFile, from the search on.
   void ReadDropFile(const std::string& name, bool notAFile);
-  void MinuteTick();
-  int64_t MsToNextWake(const dos::DateTime& t);
   Platform& p_;
-  std::string runRemote_, runLocal_;  // SendRun's buffers, kept for their capacity
+  SessionIo io_{*this, p_};
+  KeyWatch watch_{*this, p_};
+  StatusDisplay status_{*this, p_};
+  LineInput lineInput_{*this};
   bool systemDirWarned_ = false;
   bool rosterTried_ = false, rosterKept_ = false;
 };

@@ -1,5 +1,7 @@
 // Session I/O: everything the door shows goes through here, to the caller
 // over the serial driver and to the sysop's local screen.
+#include "door/runtime/session_io.h"
+
 #include <algorithm>
 #include <string>
 
@@ -25,63 +27,74 @@ Runtime::Runtime(Platform& platform) : p_(platform) {}
 std::string Runtime::TimeStr() { return door::TimeStr(Now()); }
 std::string Runtime::DateStr() { return door::DateStr(Now()); }
 
-void Runtime::LocalWrite(std::string_view bytes) {
+void Runtime::Delay(int64_t ms) { p_.Delay(ms, session.ComPort); }
+
+void Runtime::RuntimeExit() {
+  if (ExitHook) ExitHook();
+}
+
+void SessionIo::LocalWrite(std::string_view bytes) {
   p_.stream().Write(bytes);
   p_.Frame();
 }
 
-void Runtime::Delay(int64_t ms) { p_.Delay(ms, session.ComPort); }
-
-bool Runtime::InitFossil() {
-  if (session.LocalMode) {
-    io.FossilPresent = true;
+bool SessionIo::InitFossil() {
+  const Session& s = rt_.session;
+  if (s.LocalMode) {
+    fossilPresent_ = true;
     return true;
   }
   fossil::Driver& d = p_.fossil();
   // Probe with function 1Ch; a driver that does not know it is used through 04h.
-  io.InitFunction = d.Init(fossil::kFnInitExt, fossil::kProbePort) == fossil::kInitAnswer
-                        ? fossil::kFnInitExt
-                        : fossil::kFnInit;
-  if (io.InitFunction == fossil::kFnInit) (void)d.Init(fossil::kFnInit, fossil::kProbePort);
-  io.FossilPresent = d.Init(io.InitFunction, session.ComPort) == fossil::kInitAnswer;
-  if (io.FossilPresent && !session.OutputBuffering) d.FlowControl(session.ComPort, fossil::kFlowCtsRts);
-  return io.FossilPresent;
+  initFunction_ = d.Init(fossil::kFnInitExt, fossil::kProbePort) == fossil::kInitAnswer ? fossil::kFnInitExt
+                                                                                        : fossil::kFnInit;
+  if (initFunction_ == fossil::kFnInit) (void)d.Init(fossil::kFnInit, fossil::kProbePort);
+  fossilPresent_ = d.Init(initFunction_, s.ComPort) == fossil::kInitAnswer;
+  if (fossilPresent_ && !s.OutputBuffering) d.FlowControl(s.ComPort, fossil::kFlowCtsRts);
+  return fossilPresent_;
 }
 
-void Runtime::SendChar(uint8_t ch) { (void)SendCharStatus(ch); }
-
-// SendChar, giving the answer of the last status call it made (-1 for none),
-// so the hot-key check right after it need not ask again.
-int Runtime::SendCharStatus(uint8_t ch) {
-  if (session.LocalMode) return -1;
+int SessionIo::ToCaller(std::string_view bytes) {
+  const Session& s = rt_.session;
   fossil::Driver& d = p_.fossil();
   int status = -1;
-  if (!session.OutputBuffering) {
+  if (!s.OutputBuffering) {
     // Function 03h until there is room; bounded, so a driver that never
     // reports room still ends in the transmit's own time-out.
     for (int tries = 0; tries < 100000; ++tries) {
-      status = d.Status(session.ComPort);
+      status = d.Status(s.ComPort);
       if (status & fossil::kStatusRoom) break;
     }
   }
-  if (d.Transmit(session.ComPort, ch) & fossil::kTransmitFailed) dos::Halt(7);
+  if (d.TransmitBlock(s.ComPort, bytes) & fossil::kTransmitFailed) dos::Halt(7);
   return status;
 }
 
-void Runtime::SetColor(uint8_t back, uint8_t fore, uint8_t blink) {
-  if (!session.AnsiGraphics) return;
+void SessionIo::SendChar(uint8_t ch) {
+  if (rt_.session.LocalMode) return;
+  (void)ToCaller(std::string_view(reinterpret_cast<const char*>(&ch), 1));
+}
+
+void SessionIo::SendBlock(std::string_view bytes) {
+  if (rt_.session.LocalMode || bytes.empty()) return;
+  (void)ToCaller(bytes);
+}
+
+void SessionIo::SetColor(uint8_t back, uint8_t fore, uint8_t blink) {
+  if (!rt_.session.AnsiGraphics) return;
   const std::string seq = screen::AnsiColourSequence(back, fore, blink);
   // No hot key is looked for inside a colour change: it goes as one block.
   SendBlock(seq);
   LocalWrite(seq);
 }
 
-void Runtime::SendBytes(std::string_view text) {
-  if (!io.HotKeysActive && !session.LocalMode) {
+void SessionIo::SendBytes(std::string_view text) {
+  const bool localMode = rt_.session.LocalMode;
+  if (!hotKeysActive_ && !localMode) {
     // Nothing to check between characters: the whole run goes to the driver
     // at once, as the single transmits would have sent it.
     SendBlock(text);
-    if (!io.SnoopOn) return;
+    if (!snoopOn_) return;
     if (text.find(static_cast<char>(kBell)) == std::string_view::npos) {
       LocalWrite(text);
     } else {
@@ -94,73 +107,67 @@ void Runtime::SendBytes(std::string_view text) {
   }
   std::string local;
   local.reserve(text.size());
-  for (unsigned char c : text) {
+  for (char c : text) {
     int status = -1;
-    if (!session.LocalMode) {
-      status = SendCharStatus(c);
-      if (io.SnoopOn && c != kBell) local.push_back(static_cast<char>(c));
+    if (!localMode) {
+      status = ToCaller(std::string_view(&c, 1));
+      if (snoopOn_ && c != static_cast<char>(kBell)) local.push_back(c);
     } else {
-      local.push_back(static_cast<char>(c));
+      local.push_back(c);
     }
-    if (io.HotKeysActive && HotKeyCheck(status)) break;
+    if (hotKeysActive_ && HotKeyCheck(status)) break;
   }
   if (!local.empty()) LocalWrite(local);
 }
 
-void Runtime::SendBlock(std::string_view bytes) {
-  if (session.LocalMode || bytes.empty()) return;
-  fossil::Driver& d = p_.fossil();
-  if (!session.OutputBuffering) {
-    for (int tries = 0; tries < 100000 && !(d.Status(session.ComPort) & fossil::kStatusRoom); ++tries) {
-    }
-  }
-  if (d.TransmitBlock(session.ComPort, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()) &
-      fossil::kTransmitFailed)
-    dos::Halt(7);
-}
-
-void Runtime::SendText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
-  if (io.HotKeysActive && io.OutputAborted) return;
-  WatchSession();
-  Color c{back, fore, blink};
-  if (!(c == io.CurrentColor)) {
-    io.CurrentColor = c;
-    WatchSession();
-    SetColor(back, fore, blink);
+void SessionIo::SendText(Color c, std::string_view text) {
+  if (hotKeysActive_ && outputAborted_) return;
+  // One look at the clock for the whole call; the link is checked at each watch.
+  KeyWatch& watch = rt_.keyWatch();
+  const dos::DateTime now = rt_.exiting ? dos::DateTime{} : rt_.Now();
+  watch.WatchSession(now);
+  if (!(c == currentColor_)) {
+    currentColor_ = c;
+    watch.WatchSession(now);
+    SetColor(c.Background, c.Foreground, c.Blink);
   }
   SendBytes(text);
-  WatchSession();
+  watch.WatchSession(now);
 }
 
-void Runtime::SendLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
-  if (io.HotKeysActive && io.OutputAborted) return;
+void SessionIo::SendLine(Color c, std::string_view text) {
+  if (hotKeysActive_ && outputAborted_) return;
   std::string line(text);
   line += "\r\n";
-  SendText(back, fore, blink, line);
-  if (status.StatusLineOn) KeepStatusLine();
+  SendText(c, line);
+  if (rt_.statusDisplay().On()) rt_.statusDisplay().Keep();
 }
 
-void Runtime::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
+void SessionIo::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
   if (pieces.empty()) {
-    if (lineEnd) SendLine(io.CurrentColor, "");
+    if (lineEnd) SendLine(currentColor_, "");
     return;
   }
-  if (io.HotKeysActive) {
+  if (hotKeysActive_) {
     // Every character is a chance to stop: piece by piece.
     for (size_t i = 0; i + 1 < pieces.size(); ++i) SendText(pieces[i].color, pieces[i].text);
     if (lineEnd) SendLine(pieces.back().color, pieces.back().text);
     else SendText(pieces.back().color, pieces.back().text);
     return;
   }
-  WatchSession();
+  const Session& s = rt_.session;
+  // One look at the clock for the whole run, as SendText.
+  KeyWatch& watch = rt_.keyWatch();
+  const dos::DateTime now = rt_.exiting ? dos::DateTime{} : rt_.Now();
+  watch.WatchSession(now);
   std::string& remote = runRemote_;
   std::string& local = runLocal_;
   remote.clear();
   local.clear();
   for (const ColorText& p : pieces) {
-    if (!(p.color == io.CurrentColor)) {
-      io.CurrentColor = p.color;
-      if (session.AnsiGraphics) {
+    if (!(p.color == currentColor_)) {
+      currentColor_ = p.color;
+      if (s.AnsiGraphics) {
         // SetColor's sequence, to the sysop's screen whether snoop is on or not.
         const std::string seq = screen::AnsiColourSequence(p.color.Background, p.color.Foreground, p.color.Blink);
         remote += seq;
@@ -168,9 +175,9 @@ void Runtime::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
       }
     }
     remote += p.text;
-    if (session.LocalMode) {
+    if (s.LocalMode) {
       local += p.text;
-    } else if (io.SnoopOn) {
+    } else if (snoopOn_) {
       for (size_t at = 0; at < p.text.size();) {  // the bell rings at the caller only
         size_t bell = std::min(p.text.find(static_cast<char>(kBell), at), p.text.size());
         local.append(p.text, at, bell - at);
@@ -180,62 +187,71 @@ void Runtime::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
   }
   if (lineEnd) {
     remote += "\r\n";
-    if (session.LocalMode || io.SnoopOn) local += "\r\n";
+    if (s.LocalMode || snoopOn_) local += "\r\n";
   }
   SendBlock(remote);
   if (!local.empty()) LocalWrite(local);
-  WatchSession();
-  if (lineEnd && status.StatusLineOn) KeepStatusLine();
+  watch.WatchSession(now);
+  if (lineEnd && rt_.statusDisplay().On()) rt_.statusDisplay().Keep();
 }
 
-void Runtime::NewLine() {
-  if (!session.LocalMode) {
+void SessionIo::NewLine() {
+  const bool localMode = rt_.session.LocalMode;
+  if (!localMode) {
     SendChar(13);
     SendChar(10);
   }
-  if (io.SnoopOn || session.LocalMode) LocalWrite("\r\n");
-  if (status.StatusLineOn) KeepStatusLine();
+  if (snoopOn_ || localMode) LocalWrite("\r\n");
+  if (rt_.statusDisplay().On()) rt_.statusDisplay().Keep();
 }
 
-bool Runtime::HotKeyCheck(int status) {
+bool SessionIo::HotKeyCheck(int status) {
+  KeyWatch& watch = rt_.keyWatch();
   // The status the transmit just asked for tells whether a character waits.
-  bool remote = !session.LocalMode &&
+  bool remote = !rt_.session.LocalMode &&
                 (status >= 0 ? (status & fossil::kStatusDataReady) != 0 : RemoteCharWaiting());
   if (remote) {
-    io.PendingHotKey = static_cast<uint8_t>(UpperChar(static_cast<char>(ReadRawKey())));
-  } else if (LocalKeyWaiting()) {
-    io.PendingHotKey = static_cast<uint8_t>(UpperChar(static_cast<char>(ReadLocalKey())));
+    pendingHotKey_ = static_cast<uint8_t>(UpperChar(static_cast<char>(watch.ReadRawKey())));
+  } else if (watch.LocalKeyWaiting()) {
+    pendingHotKey_ = static_cast<uint8_t>(UpperChar(static_cast<char>(watch.ReadLocalKey())));
   } else {
     return false;
   }
-  if (io.HotKeySet.test(io.PendingHotKey)) {
-    io.OutputAborted = true;
-    if (!io.KeepHotKey) io.PendingHotKey = 0;
+  if (hotKeySet_.test(pendingHotKey_)) {
+    outputAborted_ = true;
+    if (!keepHotKey_) pendingHotKey_ = 0;
     return true;
   }
   // Not a hot key: typed-ahead keys during hot-key output are dropped.
-  io.OutputAborted = false;
-  io.PendingHotKey = 0;
+  outputAborted_ = false;
+  pendingHotKey_ = 0;
   return false;
 }
 
-void Runtime::SetHotKeys(bool keep, const KeySet& keys) {
-  io.HotKeySet = keys;
-  io.HotKeysActive = true;
-  io.OutputAborted = false;
-  io.KeepHotKey = keep;
+uint8_t SessionIo::TakeHotKey() {
+  uint8_t k = pendingHotKey_;
+  pendingHotKey_ = 0;
+  outputAborted_ = false;
+  return k;
 }
 
-void Runtime::ClearHotKeys() {
-  io.HotKeysActive = false;
-  io.HotKeySet = MakeKeySet(std::string_view("\0", 1));
-  io.OutputAborted = false;
-  io.KeepHotKey = false;
+void SessionIo::SetHotKeys(bool keep, const KeySet& keys) {
+  hotKeySet_ = keys;
+  hotKeysActive_ = true;
+  outputAborted_ = false;
+  keepHotKey_ = keep;
 }
 
-void Runtime::RubOut(uint8_t ch) {
-  if (!session.LocalMode) {
-    WatchSession();
+void SessionIo::ClearHotKeys() {
+  hotKeysActive_ = false;
+  hotKeySet_ = MakeKeySet(std::string_view("\0", 1));
+  outputAborted_ = false;
+  keepHotKey_ = false;
+}
+
+void SessionIo::RubOut(uint8_t ch) {
+  if (!rt_.session.LocalMode) {
+    rt_.keyWatch().WatchSession();
     SendChar(kBackspace);
     SendChar(ch);
     SendChar(kBackspace);
@@ -244,11 +260,12 @@ void Runtime::RubOut(uint8_t ch) {
   LocalWrite(local);
 }
 
-void Runtime::ClearScreen() {
+void SessionIo::ClearScreen() {
+  const Session& s = rt_.session;
   p_.writer().SetAttr(0x07);
-  if (!status.StatusLineOn) {
-    if (session.AnsiGraphics) {
-      SendText(0, 15, 0, "\x1b[2J");
+  if (!rt_.statusDisplay().On()) {
+    if (s.AnsiGraphics) {
+      SendText({0, 15, 0}, "\x1b[2J");
     } else {
       p_.writer().ClearScreen();
       p_.Frame();
@@ -258,49 +275,46 @@ void Runtime::ClearScreen() {
   }
   // The status rows 24-25 must survive: a form feed to the caller (even an
   // ANSI one) and only rows 1-23 cleared here.
-  if (!session.LocalMode) SendChar(kFormFeed);
-  if (io.SnoopOn) p_.writer().ClearRect(1, 1, screen::kCols, 23, p_.writer().Attr());
+  if (!s.LocalMode) SendChar(kFormFeed);
+  if (snoopOn_) p_.writer().ClearRect(1, 1, screen::kCols, 23, p_.writer().Attr());
   p_.writer().SetCursor(1, 1);
   p_.Frame();
 }
 
-void Runtime::LocalText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
+void SessionIo::LocalText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
   SetColor(back, fore, blink);
   LocalWrite(text);
-  SetColor(io.CurrentColor.Background, io.CurrentColor.Foreground, io.CurrentColor.Blink);
+  SetColor(currentColor_.Background, currentColor_.Foreground, currentColor_.Blink);
 }
 
-void Runtime::LocalLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
+void SessionIo::LocalLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
   SetColor(back, fore, blink);
   std::string line(text);
   line += "\r\n";
   LocalWrite(line);
-  SetColor(io.CurrentColor.Background, io.CurrentColor.Foreground, io.CurrentColor.Blink);
-  if (status.StatusLineOn) KeepStatusLine();
+  SetColor(currentColor_.Background, currentColor_.Foreground, currentColor_.Blink);
+  if (rt_.statusDisplay().On()) rt_.statusDisplay().Keep();
 }
 
-void Runtime::HangUp() {
+void SessionIo::HangUp() {
+  const uint16_t port = rt_.session.ComPort;
   // DTR low for 700 ms (function 06h), then high again.
-  p_.fossil().Dtr(session.ComPort, false);
-  Delay(700);
-  p_.fossil().Dtr(session.ComPort, true);
+  p_.fossil().Dtr(port, false);
+  rt_.Delay(700);
+  p_.fossil().Dtr(port, true);
 }
 
-bool Runtime::CarrierDetected() {
+bool SessionIo::CarrierDetected() {
   if (Platform::HangupRequested()) return false;
   // Without a driver there is nobody to report a lost carrier.
-  if (!io.FossilPresent) return true;
-  return (p_.fossil().Status(session.ComPort) & fossil::kStatusCarrier) != 0;
+  if (!fossilPresent_) return true;
+  return (p_.fossil().Status(rt_.session.ComPort) & fossil::kStatusCarrier) != 0;
 }
 
-bool Runtime::RemoteCharWaiting() {
-  return (p_.fossil().Status(session.ComPort) & fossil::kStatusDataReady) != 0;
+bool SessionIo::RemoteCharWaiting() {
+  return (p_.fossil().Status(rt_.session.ComPort) & fossil::kStatusDataReady) != 0;
 }
 
-uint8_t Runtime::ReadRemoteChar() { return p_.fossil().Receive(session.ComPort); }
-
-void Runtime::RuntimeExit() {
-  if (ExitHook) ExitHook();
-}
+uint8_t SessionIo::ReadRemoteChar() { return p_.fossil().Receive(rt_.session.ComPort); }
 
 }  // namespace door

@@ -199,7 +199,7 @@ bool Display::Run(dos::TextFile& f) {
     ++lineCount_;
     if (line.empty()) {
       // An empty line: its line end only, no codes, no hot keys, no paging.
-      if (rt_.io.HotKeysActive) {
+      if (rt_.sessionIo().HotKeysActive()) {
         Remote("\r\n");
         Local("\r\n");
         rt_.platform().Frame();
@@ -254,7 +254,7 @@ bool Display::ShowLine(const std::string& line) {
 
 // Notes where a line ended in the batch, and whether it was plain.
 void Display::Mark(bool plain, size_t length) {
-  if (rt_.io.HotKeysActive) return;  // sent as it came, no batch
+  if (rt_.sessionIo().HotKeysActive()) return;  // sent as it came, no batch
   marks_.push_back({pending_.size(), plain ? static_cast<uint8_t>(length) : kNotPlain});
 }
 
@@ -312,8 +312,8 @@ std::string Display::Colour(const std::string& line, size_t& p) {
   p += 2;
   if (back < 0 || fore < 0) return {};
   Color c{static_cast<uint8_t>(back & 7), static_cast<uint8_t>(fore), static_cast<uint8_t>(back >= 8 ? 1 : 0)};
-  rt_.io.CurrentColor = c;
-  rt_.SetColor(c.Background, c.Foreground, c.Blink);
+  rt_.sessionIo().SetCurrentColor(c);
+  rt_.sessionIo().SetColor(c.Background, c.Foreground, c.Blink);
   return {};
 }
 
@@ -332,13 +332,13 @@ std::string Display::PhraseAt(const std::string& line, size_t& p) {
 }
 
 bool Display::Emit(std::string_view out) {
-  if (rt_.io.HotKeysActive) {
+  if (rt_.sessionIo().HotKeysActive()) {
     // Character by character: a key already waiting stops the display
     // after the first one.
     for (size_t i = 0; i < out.size(); ++i) {
       Remote(out.substr(i, 1));
       Local(out.substr(i, 1));
-      if (rt_.HotKeyCheck()) return false;
+      if (rt_.sessionIo().HotKeyCheck()) return false;
     }
     return true;
   }
@@ -361,18 +361,7 @@ void Display::Flush() {
 }
 
 // The characters to the caller, as SendChar sends them.
-void Display::Remote(std::string_view bytes) {
-  Session& s = rt_.session;
-  if (s.LocalMode) return;
-  fossil::Driver& d = rt_.platform().fossil();
-  if (!s.OutputBuffering) {
-    // Function 03h until there is room; the transmit itself waits for room
-    // after that, and reports a link held back too long.
-    for (int tries = 0; tries < 100000 && !(d.Status(s.ComPort) & fossil::kStatusRoom); ++tries) {
-    }
-  }
-  if (d.TransmitBlock(s.ComPort, bytes) & fossil::kTransmitFailed) dos::Halt(7);
-}
+void Display::Remote(std::string_view bytes) { rt_.sessionIo().SendBlock(bytes); }
 
 void Display::Track(uint8_t c) {
   switch (seq_) {
@@ -390,7 +379,7 @@ void Display::Track(uint8_t c) {
 // the session area up first thing after it, as each character is checked;
 // runs of glyphs that stay within the row go in one write.
 void Display::Local(std::string_view bytes) {
-  if (!rt_.io.SnoopOn && !rt_.session.LocalMode) return;
+  if (!rt_.sessionIo().SnoopOn() && !rt_.session.LocalMode) return;
   Draw(bytes);
 }
 
@@ -410,7 +399,7 @@ void Display::Draw(std::string_view bytes) {
       stream.Write(bytes.substr(i, n));
     }
     i += n;
-    if (rt_.status.StatusLineOn && screen.CursorRow() > 23) rt_.KeepStatusLine();
+    if (rt_.statusDisplay().On() && screen.CursorRow() > 23) rt_.statusDisplay().Keep();
   }
 }
 
@@ -426,7 +415,7 @@ void Display::Draw(std::string_view bytes) {
 // held), row 23 takes their attribute over the columns the longest of them
 // reached, and drawing goes on with the last 22.
 void Display::LocalBatch() {
-  if (!rt_.io.SnoopOn && !rt_.session.LocalMode) return;
+  if (!rt_.sessionIo().SnoopOn() && !rt_.session.LocalMode) return;
   std::string_view bytes = pending_;
   runs_.assign(marks_.size() + 1, 0);
   for (size_t m = marks_.size(); m-- > 0;)
@@ -435,7 +424,7 @@ void Display::LocalBatch() {
   screen::ScreenWriter& w = rt_.platform().writer();
   size_t pos = 0, m = 0;
   while (m < marks_.size()) {
-    if (runs_[m] >= kSessionRows + 1 && rt_.status.StatusLineOn && seq_ == Seq::Text &&
+    if (runs_[m] >= kSessionRows + 1 && rt_.statusDisplay().On() && seq_ == Seq::Text &&
         screen.CursorRow() == kSessionRows && screen.CursorCol() == 1) {
       Draw(bytes.substr(pos, marks_[m].end - pos));
       size_t hidden = runs_[m] - kSessionRows;  // the first and the last 22 are drawn
@@ -459,12 +448,12 @@ bool Display::Page() {
   Flush();
   lineCount_ = 0;
   if (pauseMode_ == 1) {
-    if (rt_.status.StatusLineOn) rt_.KeepStatusLine();
-    rt_.SetColor(0, promptColor_, 0);
+    if (rt_.statusDisplay().On()) rt_.statusDisplay().Keep();
+    rt_.sessionIo().SetColor(0, promptColor_, 0);
     rt_.PauseKey("---PAUSED---", promptColor_);
-    if (textColor_ != 0) rt_.SetColor(0, textColor_, 0);
+    if (textColor_ != 0) rt_.sessionIo().SetColor(0, textColor_, 0);
   } else if (pauseMode_ == 2) {
-    rt_.SetColor(0, promptColor_, 0);
+    rt_.sessionIo().SetColor(0, promptColor_, 0);
     rt_.SendText(0, promptColor_, 0, "More? (Y,n) ");
     char answer = 0;
     while (answer != 'Y' && answer != 'N') {
@@ -472,7 +461,7 @@ bool Display::Page() {
       if (answer == 13) answer = 'Y';
     }
     for (int i = 0; i < 12; ++i) rt_.RubOut(' ');
-    if (textColor_ != 0) rt_.SetColor(0, textColor_, 0);
+    if (textColor_ != 0) rt_.sessionIo().SetColor(0, textColor_, 0);
     if (answer == 'N') return false;
   }
   return true;
@@ -485,7 +474,8 @@ void Runtime::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor
   if (textColor > 15) textColor = 0;
   if (pauseMode > 2) pauseMode = 0;
   if (promptColor > 15) promptColor = 0;
-  if (status.StatusLineOn) RedrawStatusLine();
+  StatusDisplay& status = statusDisplay();
+  if (status.On()) status.Redraw();
 
   std::string name(fileName);
   if (!dir.empty()) name = std::string(dir) + (dir.back() == '\\' ? "" : "\\") + name;
@@ -512,11 +502,11 @@ void Runtime::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor
     SendLine(0, 5, 0, name);
     return;
   }
-  if (textColor != 0) SetColor(0, textColor, 0);
+  if (textColor != 0) io_.SetColor(0, textColor, 0);
   Display display(*this, textColor, pauseMode, promptColor);
   if (!display.Run(f)) return;  // stopped early: closed by f, no redraw
   dos::Check(f.Close());
-  if (status.StatusLineOn) RedrawStatusLine();
+  if (status.On()) status.Redraw();
 }
 
 }  // namespace door

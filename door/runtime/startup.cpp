@@ -31,14 +31,13 @@ void Runtime::RuntimeStartup() {
 
   session.StartDate = DateStr();
   session.StartTime = TimeStr();
-  io.HotKeySet.reset();
   session.ShareInstalled = false;
 
   session.DebugLogOn = SwitchOn(env, "KX_DEBUG", 255);
-  if (session.DebugLogOn) LocalLine(0, 15, 0, "Debugging Log enabled - KX_DEBUG.LOG");
+  if (session.DebugLogOn) io_.LocalLine(0, 15, 0, "Debugging Log enabled - KX_DEBUG.LOG");
   p_.writer().ClearScreen();
   NewLine();
-  LocalLine(0, 15, 0, std::string(1, kSquare) + " Compiled Using Kestrix Version 3.2 Mar 6, 1992");
+  io_.LocalLine(0, 15, 0, std::string(1, kSquare) + " Compiled Using Kestrix Version 3.2 Mar 6, 1992");
   Delay(1000);
 }
 
@@ -56,10 +55,10 @@ std::string Runtime::SystemDir() {
   // No board keeps USERON.BBS: a multi-node door keeps its own here.
   if (session.RemoteAccessMode && session.MultiNode && JoinRoster()) return ValidateDir(".\\");
   if (session.RemoteAccessMode) {
-    LocalText(0, 15, 0, std::string(1, kSquare) + " WARNING!  Environment Variable ");
-    LocalText(0, 14, 0, "RA ");
-    LocalLine(0, 15, 0, "is not set.");
-    LocalLine(0, 13, 1, std::string(1, kSquare) + " Multi-Node FUNCTIONs have been disabled!");
+    io_.LocalText(0, 15, 0, std::string(1, kSquare) + " WARNING!  Environment Variable ");
+    io_.LocalText(0, 14, 0, "RA ");
+    io_.LocalLine(0, 15, 0, "is not set.");
+    io_.LocalLine(0, 13, 1, std::string(1, kSquare) + " Multi-Node FUNCTIONs have been disabled!");
     Delay(2000);
     session.RemoteAccessMode = false;
     session.MultiNode = false;

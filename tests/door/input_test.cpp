@@ -6,20 +6,26 @@
 namespace door {
 namespace {
 
+// A runtime whose session watch has not looked at the clock yet.
+void NoWatchYet(std::unique_ptr<Runtime>& rt, testing_support::FakePlatform& p) {
+  rt = std::make_unique<Runtime>(p);
+  testing_support::RemoteAnsiCaller(*rt, false);
+}
+
 TEST_F(RuntimeTest, FirstWatchOfTheRunCountsAMinute) {
-  rt->keys.LastMinute = 0;
+  NoWatchYet(rt, *p);
   rt->session.TimeLeft = 45;
-  rt->WatchSession();
+  rt->keyWatch().WatchSession();
   EXPECT_EQ(rt->session.TimeLeft, 44);
-  rt->WatchSession();
+  rt->keyWatch().WatchSession();
   EXPECT_EQ(rt->session.TimeLeft, 44);
 }
 
 TEST_F(RuntimeTest, NoTimeLeftEndsWithTwoAtTheFirstTick) {
   for (int16_t minutes : {0, 1}) {
-    rt->keys.LastMinute = 0;
+    NoWatchYet(rt, *p);
     rt->session.TimeLeft = minutes;
-    EXPECT_EQ(EndCode([&] { rt->WatchSession(); }), 2) << minutes;
+    EXPECT_EQ(EndCode([&] { rt->keyWatch().WatchSession(); }), 2) << minutes;
   }
 }
 
@@ -48,10 +54,10 @@ TEST_F(RuntimeTest, AnyKeyRestartsTheInactivityCount) {
 
 TEST_F(RuntimeTest, CarrierLossEndsWithOne) {
   p->caller().DropCarrier();
-  EXPECT_EQ(EndCode([&] { rt->WatchSession(); }), 1);
+  EXPECT_EQ(EndCode([&] { rt->keyWatch().WatchSession(); }), 1);
   EXPECT_EQ(EndCode([&] { rt->GetKey(); }), 1);
   rt->session.LocalMode = true;
-  EXPECT_EQ(EndCode([&] { rt->WatchSession(); }), -1);
+  EXPECT_EQ(EndCode([&] { rt->keyWatch().WatchSession(); }), -1);
 }
 
 TEST_F(RuntimeTest, ByteZeroFromTheCallerIsAKey) {
@@ -64,44 +70,44 @@ TEST_F(RuntimeTest, SysopKeysAreNeverTheDoors) {
   p->sysop().Press(screen::kScanF2);
   p->sysop().Type("x");
   EXPECT_EQ(rt->GetKey(), 'x');
-  EXPECT_EQ(rt->status.StatusPage, 2);
-  EXPECT_TRUE(rt->status.StatusLineOn);
+  EXPECT_EQ(rt->statusDisplay().Page(), 2);
+  EXPECT_TRUE(rt->statusDisplay().On());
 }
 
 TEST_F(RuntimeTest, AltDTurnsSnoopOverOnlyInRemoteMode) {
   p->sysop().Press(screen::kScanAltD);
   p->sysop().Type("x");
   rt->GetKey();
-  EXPECT_FALSE(rt->io.SnoopOn);
+  EXPECT_FALSE(rt->sessionIo().SnoopOn());
   p->sysop().Press(screen::kScanAltD);
   p->sysop().Type("x");
   rt->GetKey();
-  EXPECT_TRUE(rt->io.SnoopOn);
+  EXPECT_TRUE(rt->sessionIo().SnoopOn());
   rt->session.LocalMode = true;
   p->sysop().Press(screen::kScanAltD);
   p->sysop().Type("x");
   rt->GetKey();
-  EXPECT_TRUE(rt->io.SnoopOn);
+  EXPECT_TRUE(rt->sessionIo().SnoopOn());
 }
 
 TEST_F(RuntimeTest, PendingHotKeyComesBeforeTypedCharacter) {
   rt->SetHotKeys(true, MakeKeySet("2"));
   p->caller().Type("2");
-  rt->SendText(rt->io.CurrentColor, "ab");
+  rt->SendText(rt->sessionIo().CurrentColor(), "ab");
   p->caller().Type("7");
   EXPECT_EQ(rt->GetKey(), '2');
   EXPECT_EQ(rt->GetKey(), '7');
 }
 
 TEST_F(RuntimeTest, StatusRedrawnOncePerSlotWithIo) {
-  rt->status.StatusLineOn = true;
-  rt->status.StatusText1[1] = "page one";
-  rt->WatchSession();
+  rt->statusDisplay().SetOn(true);
+  rt->statusDisplay().SetPage(1, "page one", "");
+  rt->keyWatch().WatchSession();
   p->writer().WriteAt(2, 24, 0x07, "XXXX");
-  rt->WatchSession();  // same slot: not redrawn
+  rt->keyWatch().WatchSession();  // same slot: not redrawn
   EXPECT_EQ(p->textScreen().RowText(24).substr(1, 4), "XXXX");
   p->fakeClock().Advance(5000);
-  rt->WatchSession();
+  rt->keyWatch().WatchSession();
   EXPECT_EQ(p->textScreen().RowText(24).substr(1, 8), "page one");
 }
 
@@ -118,11 +124,11 @@ TEST_F(RuntimeTest, IdleWaitWakesPerSlotOnlyWhileTheScreenIsSeen) {
     SetUp();
     p->sysopConsole().attached = row.seen;
     rt->session.TimeLeft = 100;
-    rt->status.StatusLineOn = true;
-    rt->status.StatusText1[1] = "~C";
-    rt->WatchSession();
+    rt->statusDisplay().SetOn(true);
+    rt->statusDisplay().SetPage(1, "~C", "");
+    rt->keyWatch().WatchSession();
     p->fakeClock().Advance(60000 - p->fakeClock().Now().second * 1000);  // at a minute boundary
-    rt->WatchSession();
+    rt->keyWatch().WatchSession();
     int64_t t0 = p->fakeClock().MonotonicMs();
     p->caller().Type("k", t0 + 3 * 60 * 1000 - 500);
     int waitsBefore = p->waits;

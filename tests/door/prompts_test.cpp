@@ -17,8 +17,8 @@ TEST_F(PromptTest, FullLineCarriesThePartialWord) {
   Type(first + " " + word + "c");
   std::string got = rt->EditorLine(74, 5, 7);
   EXPECT_EQ(got, first + " ");
-  EXPECT_EQ(rt->line.CarryOver, word + "c");
-  EXPECT_EQ(rt->line.CarryOver.size(), 15u);
+  EXPECT_EQ(rt->lineInput().CarryOver(), word + "c");
+  EXPECT_EQ(rt->lineInput().CarryOver().size(), 15u);
   // 15 rub-outs erase positions 60 to 74, then the line ends.
   std::string rubs;
   for (int i = 0; i < 15; ++i) rubs += "\x08 \x08";
@@ -27,14 +27,14 @@ TEST_F(PromptTest, FullLineCarriesThePartialWord) {
   Type("\r");
   EXPECT_EQ(rt->EditorLine(74, 5, 7), word + "c");
   EXPECT_EQ(Sent().substr(0, 15), word + "c");
-  EXPECT_TRUE(rt->line.CarryOver.empty());
+  EXPECT_TRUE(rt->lineInput().CarryOver().empty());
 }
 
 TEST_F(PromptTest, FullLineWithoutSpaceReturnsEverything) {
   for (std::string line : {std::string(75, 'x'), " " + std::string(74, 'x')}) {
     Type(line);
     EXPECT_EQ(rt->EditorLine(74, 5, 7), line);
-    EXPECT_TRUE(rt->line.CarryOver.empty());
+    EXPECT_TRUE(rt->lineInput().CarryOver().empty());
   }
 }
 
@@ -42,14 +42,14 @@ TEST_F(PromptTest, ArgumentDefaults) {
   Type(std::string(77, 'x') + "y");
   EXPECT_EQ(rt->EditorLine(0, 5, 7).size(), 78u);  // MaxLen 0 is 77
   ClearSent();
-  rt->io.CurrentColor = {0, 15, 0};
+  rt->sessionIo().SetCurrentColor({0, 15, 0});
   Type("\t\r");
   EXPECT_EQ(rt->EditorLine(74, 40, 20), std::string(8, ' '));  // TabSize 40 is 8
   EXPECT_EQ(Sent().substr(0, 12), "\x1b[0;0;37;40m");           // Color 20 is 7
 }
 
 TEST_F(PromptTest, RubOutReachesIntoTheCarriedWord) {
-  rt->line.CarryOver = "abc";
+  rt->lineInput().SetCarryOver("abc");
   Type("\x08\x08z\r");
   EXPECT_EQ(rt->EditorLine(74, 5, 7), "az");
 }

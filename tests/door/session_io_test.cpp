@@ -5,7 +5,7 @@ namespace door {
 namespace {
 
 TEST_F(RuntimeTest, ColourSequenceOnlyWhenTheColourChanges) {
-  rt->io.CurrentColor = {0, 7, 0};
+  rt->sessionIo().SetCurrentColor({0, 7, 0});
   rt->SendLine(0, 15, 0, "Hi");
   rt->SendLine(0, 15, 0, "Hi");
   EXPECT_EQ(Sent(), "\x1b[0;1;37;40mHi\r\nHi\r\n");
@@ -19,17 +19,17 @@ TEST_F(RuntimeTest, SetColorSequences) {
   };
   for (const auto& r : rows) {
     ClearSent();
-    rt->SetColor(r.b, r.f, r.blink);
+    rt->sessionIo().SetColor(r.b, r.f, r.blink);
     EXPECT_EQ(Sent(), r.want);
   }
   rt->session.AnsiGraphics = false;
   ClearSent();
-  rt->SetColor(0, 15, 0);
+  rt->sessionIo().SetColor(0, 15, 0);
   EXPECT_EQ(Sent(), "");
 }
 
 TEST_F(RuntimeTest, BellRingsAtTheCallerNotLocally) {
-  rt->SendText(rt->io.CurrentColor, "a\x07");
+  rt->SendText(rt->sessionIo().CurrentColor(), "a\x07");
   EXPECT_EQ(Sent(), "a\x07");
   EXPECT_EQ(p->textScreen().Bells(), 0u);
   EXPECT_EQ(p->textScreen().RowText(1).substr(0, 2), "a ");
@@ -38,8 +38,8 @@ TEST_F(RuntimeTest, BellRingsAtTheCallerNotLocally) {
 TEST_F(RuntimeTest, KeptHotKeyStopsOutputAndIsTheNextKey) {
   rt->SetHotKeys(true, MakeKeySet("123456BQ"));
   p->caller().Type("2");
-  rt->SendLine(rt->io.CurrentColor, "Menu line one");
-  rt->SendLine(rt->io.CurrentColor, "Menu line two");
+  rt->SendLine(rt->sessionIo().CurrentColor(), "Menu line one");
+  rt->SendLine(rt->sessionIo().CurrentColor(), "Menu line two");
   EXPECT_EQ(Sent(), "M");
   EXPECT_EQ(rt->GetKey(), '2');
 }
@@ -47,19 +47,19 @@ TEST_F(RuntimeTest, KeptHotKeyStopsOutputAndIsTheNextKey) {
 TEST_F(RuntimeTest, OtherKeysDuringHotKeyOutputAreDropped) {
   rt->SetHotKeys(true, MakeKeySet("123456BQ"));
   p->caller().Type("X");
-  rt->SendLine(rt->io.CurrentColor, "Menu");
+  rt->SendLine(rt->sessionIo().CurrentColor(), "Menu");
   EXPECT_EQ(Sent(), "Menu\r\n");
   p->caller().Type("q");
   EXPECT_EQ(rt->GetKey(), 'q');
 }
 
 TEST_F(RuntimeTest, ClearScreenWithStatusLineSendsFormFeedEvenToAnsi) {
-  rt->status.StatusLineOn = true;
+  rt->statusDisplay().SetOn(true);
   p->writer().WriteAt(1, 24, 0x70, "status");
   rt->ClearScreen();
   EXPECT_EQ(Sent(), "\x0c");
   EXPECT_EQ(p->textScreen().RowText(24).substr(0, 6), "status");
-  rt->status.StatusLineOn = false;
+  rt->statusDisplay().SetOn(false);
   ClearSent();
   rt->ClearScreen();
   EXPECT_EQ(Sent(), "\x1b[2J");
@@ -86,6 +86,7 @@ TEST_F(RuntimeTest, LocalModeSendsNothingToTheDriver) {
 }
 
 TEST_F(RuntimeTest, InitFossilRequestsFlowControlUnlessBuffered) {
+  p->caller().flowCalls.clear();  // the fixture's own InitFossil
   EXPECT_TRUE(rt->InitFossil());
   EXPECT_EQ(p->caller().flowCalls, std::vector<uint8_t>{0x02});
   p->caller().present = false;

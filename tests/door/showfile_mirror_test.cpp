@@ -55,8 +55,8 @@ struct Side {
     p = FakePlatform::Make(board.path());
     rt = std::make_unique<Runtime>(*p);
     testing_support::RemoteAnsiCaller(*rt);
-    rt->BuildStatusPages();
-    rt->status.StatusLineOn = statusLine;
+    rt->statusDisplay().BuildPages();
+    rt->statusDisplay().SetOn(statusLine);
     if (charByChar) rt->SetHotKeys(false, MakeKeySet("\x01"));  // no key of it is ever typed
     // Start where a session is: text on the screen, the cursor low.
     for (int i = 0; i < 30; ++i) rt->SendLine(1, 12, 0, std::string(static_cast<size_t>(i) * 7 % 79, '#'));

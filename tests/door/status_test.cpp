@@ -18,14 +18,14 @@ class StatusTest : public RuntimeTest {
     s.DoorName = " PIRAX  V4.00 ";
     s.BbsName = "THE TEST BOARD";
     s.SysopName = "Mary Sysop";
-    rt->BuildStatusPages();
-    rt->status.StatusLineOn = true;
+    rt->statusDisplay().BuildPages();
+    rt->statusDisplay().SetOn(true);
   }
   std::string Row(int r) { return p->textScreen().RowText(r); }
 };
 
 TEST_F(StatusTest, PageOneForJohnSmithOfToronto) {
-  rt->RedrawStatusLine();
+  rt->statusDisplay().Redraw();
   std::string line1 = " John Smith of Toronto at 300 Bps   " + std::string(33, ' ') + "[Line 01]";
   EXPECT_EQ(Row(24).substr(0, line1.size()), line1);
   EXPECT_EQ(Row(25).substr(0, 19), " Security: 100     ");
@@ -36,54 +36,54 @@ TEST_F(StatusTest, PageOneForJohnSmithOfToronto) {
 
 TEST_F(StatusTest, AnsiOffShowsSixSpaces) {
   rt->session.AnsiGraphics = false;
-  rt->RedrawStatusLine();
+  rt->statusDisplay().Redraw();
   EXPECT_EQ(Row(25).substr(39, 6), "      ");
 }
 
 TEST_F(StatusTest, LongNameAndCityLoseTheLineField) {
   rt->session.UserName = std::string(30, 'n');
   rt->session.UserCity = std::string(30, 'c');
-  rt->BuildStatusPages();
-  rt->RedrawStatusLine();
+  rt->statusDisplay().BuildPages();
+  rt->statusDisplay().Redraw();
   EXPECT_EQ(Row(24).size(), 80u);
   EXPECT_EQ(Row(24).find("[Line 01]"), std::string::npos);
   EXPECT_EQ(Row(24)[79], ' ');  // column 80 stays blank
 }
 
 TEST_F(StatusTest, PagesAndOff) {
-  rt->SelectStatusPage(5);
+  rt->statusDisplay().SelectPage(5);
   EXPECT_EQ(Row(24), std::string(80, ' '));
   EXPECT_EQ(p->textScreen().At(1, 25).attr, 0x70);
-  rt->SelectStatusPage(10);
-  EXPECT_FALSE(rt->status.StatusLineOn);
+  rt->statusDisplay().SelectPage(10);
+  EXPECT_FALSE(rt->statusDisplay().On());
   EXPECT_EQ(p->textScreen().At(1, 25).attr, 0x07);
-  rt->SelectStatusPage(1);
-  EXPECT_TRUE(rt->status.StatusLineOn);
+  rt->statusDisplay().SelectPage(1);
+  EXPECT_TRUE(rt->statusDisplay().On());
   EXPECT_EQ(Row(24).substr(1, 10), "John Smith");
 }
 
 TEST_F(StatusTest, PageThreeShowsSnoop) {
   rt->session.StartDate = "03-07-92";
   rt->session.StartTime = "09:05:03";
-  rt->SelectStatusPage(3);
+  rt->statusDisplay().SelectPage(3);
   EXPECT_NE(Row(25).find("[Snoop ON]"), std::string::npos);
   EXPECT_EQ(Row(24).substr(1, 38), "Program started on: 03-07-92 at 09:05 ");
-  rt->io.SnoopOn = false;
-  rt->RedrawStatusLine();
+  rt->sessionIo().SetSnoop(false);
+  rt->statusDisplay().Redraw();
   EXPECT_NE(Row(25).find("[Snoop OFF]"), std::string::npos);
 }
 
 TEST_F(StatusTest, UnknownFieldLetterBecomesQuestionMark) {
-  rt->status.StatusText1[4] = "a~Zb~";
-  rt->SelectStatusPage(4);
+  rt->statusDisplay().SetPage(4, "a~Zb~", "");
+  rt->statusDisplay().SelectPage(4);
   EXPECT_EQ(Row(24).substr(0, 6), " a?Zb?");
 }
 
 TEST_F(StatusTest, LineOnRow23ScrollsOnlyRowsOneTo23) {
-  rt->RedrawStatusLine();
+  rt->statusDisplay().Redraw();
   p->writer().WriteAt(1, 2, 0x07, "second row");
   p->writer().SetCursor(1, 23);
-  rt->SendLine(rt->io.CurrentColor, "last");
+  rt->SendLine(rt->sessionIo().CurrentColor(), "last");
   EXPECT_EQ(Row(1).substr(0, 10), "second row");
   EXPECT_EQ(Row(22).substr(0, 4), "last");
   EXPECT_EQ(p->textScreen().CursorRow(), 23);

@@ -76,14 +76,14 @@ TEST_F(ShowFileTest, ColourCodesSetCurrentColor) {
       {"\x0b[c2", {4, 2, 1}, "\x1b[0;5;32;41m"},  // lower-case digits are hexadecimal too
   };
   for (const ColourCase& c : cases) {
-    rt->io.CurrentColor = {0, 15, 0};
+    rt->sessionIo().SetCurrentColor({0, 15, 0});
     EXPECT_EQ(Show(std::string(c.code) + "x"), std::string(c.sequence) + "x\r\n") << c.sequence;
-    EXPECT_EQ(rt->io.CurrentColor, c.colour) << c.sequence;
+    EXPECT_EQ(rt->sessionIo().CurrentColor(), c.colour) << c.sequence;
   }
   // A digit that is not hexadecimal changes nothing.
-  rt->io.CurrentColor = {0, 15, 0};
+  rt->sessionIo().SetCurrentColor({0, 15, 0});
   EXPECT_EQ(Show("\x0b[G1x"), "x\r\n");
-  EXPECT_EQ(rt->io.CurrentColor, (Color{0, 15, 0}));
+  EXPECT_EQ(rt->sessionIo().CurrentColor(), (Color{0, 15, 0}));
 }
 
 TEST_F(ShowFileTest, WaitsForEnterAndTwoSeconds) {
@@ -210,7 +210,7 @@ TEST_F(ShowFileTest, KeptHotKeyStopsTheDisplayMidFile) {
   Type("s", 1000);  // arrives while ^W waits
   rt->ShowFile(0, 0, 0, "HOT", "");
   EXPECT_EQ(Sent(), "first line\r\nsecondl");
-  EXPECT_TRUE(rt->io.OutputAborted);
+  EXPECT_TRUE(rt->sessionIo().OutputAborted());
   EXPECT_EQ(rt->GetKey(), 'S');
 
   // Any other key is thrown away and the file goes on.
@@ -224,9 +224,9 @@ TEST_F(ShowFileTest, KeptHotKeyStopsTheDisplayMidFile) {
 }
 
 TEST_F(ShowFileTest, StatusLineStaysOnTheLocalScreen) {
-  rt->BuildStatusPages();
-  rt->status.StatusLineOn = true;
-  rt->RedrawStatusLine();
+  rt->statusDisplay().BuildPages();
+  rt->statusDisplay().SetOn(true);
+  rt->statusDisplay().Redraw();
   const std::string row24 = p->textScreen().RowText(24), row25 = p->textScreen().RowText(25);
   // 40 short lines, then one that wraps past column 80.
   board.Write("LONG.ASC", Lines(1, 40) + std::string(100, 'y') + "\r\n");

@@ -216,9 +216,9 @@ TEST_F(MultiNodeTest, BusyListingByteForByteAndOnTheSysopsScreen) {
       r.session.BbsName = "THE TEST BOARD";
       r.session.MultiNode = r.session.RemoteAccessMode = true;
       r.session.LocalMode = c.local;
-      r.BuildStatusPages();
-      r.status.StatusLineOn = c.statusLine;
-      r.io.SnoopOn = c.snoop;
+      r.statusDisplay().BuildPages();
+      r.statusDisplay().SetOn(c.statusLine);
+      r.sessionIo().SetSnoop(c.snoop);
       if (charByChar) r.SetHotKeys(false, door::MakeKeySet("\x01"));  // no key of it is ever typed
       // Start where a session is: text on the screen in another colour.
       for (int i = 0; i < 30; ++i) r.SendLine(1, 12, 0, std::string(static_cast<size_t>(i) * 7 % 79, '#'));

@@ -1,20 +1,20 @@
 // A runtime as GetDorinfo and InitFossil leave it for a remote ANSI caller
 // named John Smith, past the first minute tick of the run (the fake clock
 // starts at 09:05:03), so session tests start where a real session is.
+// pastFirstTick false: the session watch has not looked at the clock yet.
 #pragma once
 
 #include "door/runtime/runtime.h"
 
 namespace testing_support {
 
-inline void RemoteAnsiCaller(door::Runtime& rt) {
+inline void RemoteAnsiCaller(door::Runtime& rt, bool pastFirstTick = true) {
   rt.session.LocalMode = false;
   rt.session.AnsiGraphics = true;
   rt.session.UserName = "John Smith";
-  rt.io.FossilPresent = true;
+  rt.InitFossil();
   // The first watch of a run counts a minute; start past it.
-  rt.keys.LastMinute = 9 * 60 + 5;
-  rt.keys.LastSlot = (5 * 60 + 3) / 5;
+  if (pastFirstTick) rt.keyWatch().LookedAt(rt.Now());
 }
 
 }  // namespace testing_support

@@ -1,5 +1,7 @@
 // Prompts and line input: InputLine, the message editor's EditorLine with
 // its word wrap, AskYesNo and PauseKey.
+#include "door/runtime/line_input.h"
+
 #include "door/runtime/runtime.h"
 #include "door/runtime/text.h"
 
@@ -29,19 +31,20 @@ KeyClass ClassOf(uint8_t k, bool editor) {
 
 }  // namespace
 
-std::string Runtime::InputLine(std::string_view echo, int upper, int maxLen) {
+std::string LineInput::InputLine(std::string_view echo, int upper, int maxLen) {
+  SessionIo& io = rt_.sessionIo();
+  KeyWatch& watch = rt_.keyWatch();
   if (maxLen < 0) maxLen = 0;
   if (maxLen > 255) maxLen = 255;
-  std::string& buf = line.InputBuffer;
-  buf.clear();
+  std::string buf;
   for (;;) {
-    uint8_t k = GetKey();
-    while (keys.ExtendedKey) k = GetKey();
+    uint8_t k = watch.GetKey();
+    while (watch.ExtendedKey()) k = watch.GetKey();
     KeyClass cls = ClassOf(k, false);
     if (cls == KeyClass::RubOut) {
       if (!buf.empty()) {
         buf.pop_back();
-        RubOut(' ');
+        io.RubOut(' ');
       }
     } else if (cls == KeyClass::Enter) {
       break;
@@ -49,52 +52,53 @@ std::string Runtime::InputLine(std::string_view echo, int upper, int maxLen) {
       char c = static_cast<char>(k);
       if (upper == 1) c = UpperChar(c);
       if (static_cast<int>(buf.size()) >= maxLen) {
-        SendText(io.CurrentColor, "\x07");
+        io.SendText(io.CurrentColor(), "\x07");
       } else {
         buf.push_back(c);
-        SendText(io.CurrentColor, echo.empty() ? std::string_view(&c, 1) : echo.substr(0, 1));
+        io.SendText(io.CurrentColor(), echo.empty() ? std::string_view(&c, 1) : echo.substr(0, 1));
       }
     }
   }
-  NewLine();
-  if (status.StatusLineOn) RedrawStatusLine();
+  io.NewLine();
+  if (rt_.statusDisplay().On()) rt_.statusDisplay().Redraw();
   return buf;
 }
 
-std::string Runtime::EditorLine(int maxLen, int tabSize, int color) {
+std::string LineInput::EditorLine(int maxLen, int tabSize, int color) {
+  SessionIo& io = rt_.sessionIo();
+  KeyWatch& watch = rt_.keyWatch();
   if (maxLen == 0) maxLen = 77;
   if (tabSize > 32) tabSize = 8;
   if (color > 15) color = 7;
   auto col = static_cast<uint8_t>(color);
   const auto max = static_cast<size_t>(maxLen);
-  std::string& buf = line.InputBuffer;
-  buf = line.CarryOver;
-  SendText(0, col, 0, line.CarryOver);
+  std::string buf = carryOver_;
+  io.SendText({0, col, 0}, carryOver_);
   bool finished = false;
   while (!finished) {
-    uint8_t k = GetKey();
-    while (keys.ExtendedKey) k = GetKey();
+    uint8_t k = watch.GetKey();
+    while (watch.ExtendedKey()) k = watch.GetKey();
     KeyClass cls = ClassOf(k, true);
     if (cls == KeyClass::RubOut) {
       if (!buf.empty()) {
-        RubOut(' ');
+        io.RubOut(' ');
         buf.pop_back();
       }
     } else if (cls == KeyClass::Enter) {
       finished = true;
-      NewLine();
-      line.CarryOver.clear();
+      io.NewLine();
+      carryOver_.clear();
     } else if (cls == KeyClass::Tab) {
       for (int i = 0; i < tabSize; ++i) {
         if (buf.size() < max) {
-          SendText(0, col, 0, " ");
+          io.SendText({0, col, 0}, " ");
           buf.push_back(' ');
         }
       }
     } else if (cls == KeyClass::Character) {
       char c = static_cast<char>(k);
       if (buf.size() < max) {
-        SendText(0, col, 0, std::string_view(&c, 1));
+        io.SendText({0, col, 0}, std::string_view(&c, 1));
         buf.push_back(c);
       } else {
         // The line is full: the key goes on the end (not shown yet) and the
@@ -105,36 +109,36 @@ std::string Runtime::EditorLine(int maxLen, int tabSize, int color) {
           if (buf[pos - 1] == ' ') { spaceAt = pos; break; }
         }
         if (spaceAt == 0) {
-          SendText(0, col, 0, std::string_view(&c, 1));
-          line.CarryOver.clear();
-          NewLine();
+          io.SendText({0, col, 0}, std::string_view(&c, 1));
+          carryOver_.clear();
+          io.NewLine();
         } else {
-          line.CarryOver = buf.substr(spaceAt);
+          carryOver_ = buf.substr(spaceAt);
           buf.resize(spaceAt);
-          for (size_t i = 0; i < max - spaceAt + 1; ++i) RubOut(' ');
-          NewLine();
+          for (size_t i = 0; i < max - spaceAt + 1; ++i) io.RubOut(' ');
+          io.NewLine();
         }
         finished = true;
       }
     }
   }
-  if (status.StatusLineOn) RedrawStatusLine();
+  if (rt_.statusDisplay().On()) rt_.statusDisplay().Redraw();
   return buf;
 }
 
-char Runtime::AskYesNo(std::string_view prompt, uint8_t color) {
-  SendText(0, color, 0, prompt);
+char LineInput::AskYesNo(std::string_view prompt, uint8_t color) {
+  rt_.sessionIo().SendText({0, color, 0}, prompt);
   char answer = 0;
-  while (answer != 'Y' && answer != 'N') answer = UpperChar(static_cast<char>(GetKey()));
-  SendText(0, color, 0, std::string_view(&answer, 1));
-  for (size_t i = 0; i < prompt.size() + 1; ++i) RubOut(' ');
+  while (answer != 'Y' && answer != 'N') answer = UpperChar(static_cast<char>(rt_.keyWatch().GetKey()));
+  rt_.sessionIo().SendText({0, color, 0}, std::string_view(&answer, 1));
+  for (size_t i = 0; i < prompt.size() + 1; ++i) rt_.sessionIo().RubOut(' ');
   return answer;
 }
 
-void Runtime::PauseKey(std::string_view prompt, uint8_t color) {
-  SendText(0, color, 0, prompt);
-  (void)GetKey();
-  for (size_t i = 0; i < prompt.size(); ++i) RubOut(' ');
+void LineInput::PauseKey(std::string_view prompt, uint8_t color) {
+  rt_.sessionIo().SendText({0, color, 0}, prompt);
+  (void)rt_.keyWatch().GetKey();
+  for (size_t i = 0; i < prompt.size(); ++i) rt_.sessionIo().RubOut(' ');
 }
 
 }  // namespace door

@@ -1,6 +1,8 @@
 // The sysop's two-line status display on rows 24-25: its pages and field
 // letters, the redraw, and keeping session output out of it. Written with
 // direct screen writes, so it never moves the cursor or scrolls.
+#include "door/runtime/status_display.h"
+
 #include "door/runtime/runtime.h"
 #include "door/runtime/text.h"
 
@@ -11,18 +13,23 @@ constexpr uint8_t kStatusAttr = 0x70;  // black on light grey
 constexpr size_t kLineMax = 78;
 }  // namespace
 
-void Runtime::BuildStatusPages() {
-  const Session& s = session;
+void StatusDisplay::BuildPages() {
+  const Session& s = rt_.session;
   int pad = 50 - static_cast<int>(s.UserCity.size()) - static_cast<int>(s.UserName.size());
-  status.StatusText1[1] = Cut(ProperName(s.UserName) + " of " + ProperName(s.UserCity) + " at ~B" +
-                                  (pad > 0 ? std::string(pad, ' ') : std::string()) + "[Line " +
-                                  s.LineText + "]",
-                              kLineMax);
-  status.StatusText2[1] =
+  text1_[1] = Cut(ProperName(s.UserName) + " of " + ProperName(s.UserCity) + " at ~B" +
+                      (pad > 0 ? std::string(pad, ' ') : std::string()) + "[Line " + s.LineText + "]",
+                  kLineMax);
+  text2_[1] =
       Cut("Security: ~S  Time : ~R     ~A              " + PadLeft(TrimRight(LeftStr(s.DoorName, 20)), 20),
           kLineMax);
-  status.StatusText1[2] = Cut("BBS Name:   " + ProperName(s.BbsName), kLineMax);
-  status.StatusText2[2] = Cut("Sysop Name: " + ProperName(s.SysopName), kLineMax);
+  text1_[2] = Cut("BBS Name:   " + ProperName(s.BbsName), kLineMax);
+  text2_[2] = Cut("Sysop Name: " + ProperName(s.SysopName), kLineMax);
+}
+
+void StatusDisplay::SetPage(int n, std::string first, std::string second) {
+  if (n < 1 || n > 10) return;
+  text1_[n] = std::move(first);
+  text2_[n] = std::move(second);
 }
 
 namespace {
@@ -55,35 +62,36 @@ std::string FillFields(std::string text, Runtime& rt) {
 
 }  // namespace
 
-void Runtime::RedrawStatusLine() {
+void StatusDisplay::Redraw() {
+  const Session& s = rt_.session;
   screen::ScreenWriter& w = p_.writer();
   w.FillRows(24, 25, kStatusAttr);
-  status.StatusText1[3] = Cut("Program started on: " + session.StartDate + " at " + LeftStr(session.StartTime, 5) +
-                                  "   Current Time : ~C   ~R Left",
-                              kLineMax);
-  status.StatusText2[3] = Cut(std::string("Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   [Snoop ") +
-                                  (io.SnoopOn ? "ON" : "OFF") + "]",
-                              kLineMax);
-  int page = status.StatusPage >= 1 && status.StatusPage <= 10 ? status.StatusPage : 1;
-  w.WriteAt(2, 24, kStatusAttr, FillFields(status.StatusText1[page], *this));
-  w.WriteAt(2, 25, kStatusAttr, FillFields(status.StatusText2[page], *this));
+  text1_[3] = Cut("Program started on: " + s.StartDate + " at " + LeftStr(s.StartTime, 5) +
+                      "   Current Time : ~C   ~R Left",
+                  kLineMax);
+  text2_[3] = Cut(std::string("Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   [Snoop ") +
+                      (rt_.sessionIo().SnoopOn() ? "ON" : "OFF") + "]",
+                  kLineMax);
+  int page = page_ >= 1 && page_ <= 10 ? page_ : 1;
+  w.WriteAt(2, 24, kStatusAttr, FillFields(text1_[page], rt_));
+  w.WriteAt(2, 25, kStatusAttr, FillFields(text2_[page], rt_));
   p_.Frame();
 }
 
-void Runtime::SelectStatusPage(int n) {
-  if (!status.StatusLineOn) status.StatusLineOn = true;
-  status.StatusPage = static_cast<uint8_t>(n);
+void StatusDisplay::SelectPage(int n) {
+  if (!on_) on_ = true;
+  page_ = static_cast<uint8_t>(n);
   if (n == 10) {
-    status.StatusLineOn = false;
+    on_ = false;
     // Cleared through the console: in its current attribute, cursor kept.
     screen::ScreenWriter& w = p_.writer();
     w.ClearRect(1, 24, screen::kCols, 25, w.Attr());
     p_.Frame();
   }
-  if (status.StatusLineOn) RedrawStatusLine();
+  if (on_) Redraw();
 }
 
-void Runtime::KeepStatusLine() {
+void StatusDisplay::Keep() {
   const screen::TextScreen& s = p_.textScreen();
   if (s.CursorRow() < 24) return;
   int col = s.CursorCol();
