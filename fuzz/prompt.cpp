@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzzing::FreshBoard();
   fuzzing::DoorRig rig;
   door::Runtime& rt = *rig.rt;
-  rt.status.StatusLineOn = statusLine;
+  rt.statusDisplay().SetOn(statusLine);
   rig.Caller(keys);
   rig.Run([&] {
     const std::string typed = rt.InputLine(echo, upper, maxLen);
@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < 4; ++i) {
       const std::string line = rt.EditorLine(editorMax, tabSize, color);
       fuzzing::Expect(line.size() <= lineMax + 1);
-      fuzzing::Expect(rt.line.CarryOver.size() <= lineMax);
+      fuzzing::Expect(rt.lineInput().CarryOver().size() <= lineMax);
     }
     const char answer = rt.AskYesNo("Save (Y/N)? ", 14);
     fuzzing::Expect(answer == 'Y' || answer == 'N');

@@ -22,8 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   door::Runtime& rt = *rig.rt;
   rt.session.AnsiGraphics = ansi;
   rt.session.ScreenLength = screenLength;
-  rt.status.StatusLineOn = statusLine;
-  rt.io.SnoopOn = snoop;
+  rt.statusDisplay().SetOn(statusLine);
+  rt.sessionIo().SetSnoop(snoop);
   rig.Caller(keys);
   rig.Run([&] { rt.ShowFile(textColor, pauseMode, promptColor, "SHOWN", "C:\\TXTFILES"); });
   const screen::TextScreen& s = rig.p->textScreen();

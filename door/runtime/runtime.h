@@ -67,6 +67,7 @@ class Runtime {
   std::string DateStr();
 
   Session session;
+  // The parts (each with its own file): reached for what the verbs below do not cover.
   SessionIo& sessionIo() { return io_; }
   KeyWatch& keyWatch() { return watch_; }
   StatusDisplay& statusDisplay() { return status_; }
@@ -94,10 +95,14 @@ class Runtime {
   std::string SystemDir();
   void CheckOnlineMessage();
 
-  // --- the door's verbs, each done by its part
+  // --- the door's verbs, each done by its part (session_io.cpp, key_watch.cpp, line_input.cpp)
   bool InitFossil() { return io_.InitFossil(); }
-  void SendLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) { io_.SendLine({back, fore, blink}, text); }
-  void SendText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) { io_.SendText({back, fore, blink}, text); }
+  void SendLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
+    io_.SendLine({back, fore, blink}, text);
+  }
+  void SendText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
+    io_.SendText({back, fore, blink}, text);
+  }
   void SendLine(Color c, std::string_view text) { io_.SendLine(c, text); }
   void SendText(Color c, std::string_view text) { io_.SendText(c, text); }
   void SendRun(std::span<const ColorText> pieces, bool lineEnd) { io_.SendRun(pieces, lineEnd); }
@@ -112,10 +117,13 @@ class Runtime {
   // A wait of ms milliseconds (output flushed, console drawn).
   void Delay(int64_t ms);
   uint8_t GetKey() { return watch_.GetKey(); }
-  std::string InputLine(std::string_view echo, int upper, int maxLen) { return lineInput_.InputLine(echo, upper, maxLen); }
+  std::string InputLine(std::string_view echo, int upper, int maxLen) {
+    return lineInput_.InputLine(echo, upper, maxLen);
+  }
   std::string EditorLine(int maxLen, int tabSize, int color) { return lineInput_.EditorLine(maxLen, tabSize, color); }
   char AskYesNo(std::string_view prompt, uint8_t color) { return lineInput_.AskYesNo(prompt, color); }
   void PauseKey(std::string_view prompt, uint8_t color) { lineInput_.PauseKey(prompt, color); }
+  // Runs the application's exit procedure.
   void RuntimeExit();
 
   // --- file display (runtime/showfile.cpp)
