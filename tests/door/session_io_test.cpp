@@ -1,4 +1,6 @@
 // Session output: colours only where they change, hot keys, clears, rub-out.
+#include <functional>
+
 #include "tests/door/runtime_fixture.h"
 
 namespace door {
@@ -83,6 +85,31 @@ TEST_F(RuntimeTest, LocalModeSendsNothingToTheDriver) {
   // HangUp still lowers and raises DTR, 700 ms apart.
   EXPECT_EQ(p->caller().dtrCalls, (std::vector<bool>{false, true}));
   EXPECT_EQ(p->waitedMs, 700);
+}
+
+// Every way a byte goes to the caller ends the door with 7 when the link is
+// held back too long, and nothing else happens on the way.
+TEST_F(RuntimeTest, LinkHeldBackEndsWithSevenWhateverSends) {
+  board.Write("HELD.ASC", "a file line\r\n");
+  struct Row {
+    const char* what;
+    std::function<void(Runtime&)> send;
+  };
+  const Row rows[] = {
+      {"text in one block", [](Runtime& r) { r.SendText(0, 7, 0, "text"); }},
+      {"text under hot keys", [](Runtime& r) { r.SetHotKeys(true, MakeKeySet("Q")); r.SendText(0, 7, 0, "text"); }},
+      {"a line end", [](Runtime& r) { r.NewLine(); }},
+      {"a rub-out", [](Runtime& r) { r.RubOut(' '); }},
+      {"a colour change", [](Runtime& r) { r.sessionIo().SetColor(1, 14, 0); }},
+      {"a shown file", [](Runtime& r) { r.ShowFile(0, 0, 0, "HELD.ASC", ""); }},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    SetUp();
+    p->caller().heldBack = true;
+    EXPECT_EQ(EndCode([&] { row.send(*rt); }), 7);
+    EXPECT_EQ(Sent(), "");
+  }
 }
 
 TEST_F(RuntimeTest, InitFossilRequestsFlowControlUnlessBuffered) {

@@ -45,9 +45,11 @@ class FakeDriver final : public fossil::Driver {
   std::vector<bool> dtrCalls;   // each Dtr() call
   int initCalls = 0;
   std::vector<uint8_t> flowCalls;
+  bool heldBack = false;         // flow control holds the link back for good: transmits fail
 
   uint16_t Init(uint8_t, uint16_t) override { ++initCalls; return present ? fossil::kInitAnswer : 0; }
   uint8_t Transmit(uint16_t, uint8_t ch) override {
+    if (heldBack) return fossil::kTransmitFailed;
     if (carrier_) sent.push_back(static_cast<char>(ch));
     return 0;
   }
