@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -97,6 +98,8 @@ class TextFile {
   std::string buf_;
   size_t pos_ = 0;
   size_t bufSize_ = 4096;
+  std::unique_ptr<char[]> block_;  // what one read fills, bufSize_ bytes
+  size_t blockSize_ = 0;
   bool eofSeen_ = false;
   std::string atomicTarget_;  // host path of the file the temporary replaces
   std::string atomicTemp_;

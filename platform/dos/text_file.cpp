@@ -119,10 +119,15 @@ int TextFile::Append(std::string_view name) {
 int TextFile::Fill() {
   buf_.erase(0, pos_);
   pos_ = 0;
-  size_t have = buf_.size();
-  buf_.resize(have + bufSize_);
-  ssize_t got = ReadFull(paths_.fs(), fd_, buf_.data() + have, bufSize_);
-  buf_.resize(have + (got > 0 ? static_cast<size_t>(got) : 0));
+  // Read into a block of its own and append what came: growing the line
+  // buffer by a whole block would zero it first, for a file that is often
+  // a few hundred bytes.
+  if (blockSize_ != bufSize_) {
+    block_.reset(new char[bufSize_]);
+    blockSize_ = bufSize_;
+  }
+  ssize_t got = ReadFull(paths_.fs(), fd_, block_.get(), bufSize_);
+  if (got > 0) buf_.append(block_.get(), static_cast<size_t>(got));
   if (got < 0) return DosErrorFromErrno(static_cast<int>(got), false);
   eofSeen_ = static_cast<size_t>(got) < bufSize_;
   return 0;
