@@ -244,17 +244,22 @@ SESSION = [(b"Continue :", b"\r"), (b"Make a Choice Now :", b"2"), (b"Alias in P
            (b"Make a Choice Now :", b"Q")]
 
 
-def session_rows(pirax, runs=5):
-    """A whole session: start, post a message, view it, Q."""
-    cpus, got, rss = [], b"", 0
+def session_rows(pirax, runs=7):
+    """A whole session: start, post a message, view it, Q; after each, cat
+    sending the bytes that session's caller received, so a machine getting
+    busier or quieter weighs on both alike. The median CPU of each side, the
+    peak RSS and the bytes of the last session."""
+    cpus, cats, got, rss = [], [], b"", 0
     for _ in range(runs):
         with tempfile.TemporaryDirectory() as tmp:
             board(tmp)
-            code, cpu, got, rss = run_on_socket([pirax, "-C", "PIRAX01.CFG"], tmp, SESSION)
+            code, cpu, got, peak = run_on_socket([pirax, "-C", "PIRAX01.CFG"], tmp, SESSION)
             if code != 0:
                 sys.exit("session ended with %d" % code)
             cpus.append(cpu)
-    return median(cpus), rss, got
+            rss = max(rss, peak)
+        cats.append(cat_to_socket(got)[0])
+    return median(cpus), median(cats), rss, got
 
 
 def whois_row(build):
@@ -340,8 +345,8 @@ def main():
     rows += binary_bench.showfile_rows(pirax)
     rows += binary_bench.wakeup_rows(pirax)
     rows += showfile_row(build)
-    cpu, rss, got = session_rows(pirax)
-    base_cpu, base_rss = cat_to_socket(got)
+    cpu, base_cpu, rss, got = session_rows(pirax)
+    _, base_rss = cat_to_socket(got)
     rows.append(("Whole session (start, post a message, view it, Q): CPU", "%.1f ms" % (cpu * 1e3),
                  "cat sending its %d bytes: %.1f ms" % (len(got), base_cpu * 1e3),
                  "%.1f x" % (cpu / base_cpu) if base_cpu > 0 else "-"))
