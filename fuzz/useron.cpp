@@ -26,16 +26,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   int16_t mine = 0;
   rig.Run([&] {
-    mine = rt.FindUserLine();
-    for (int16_t line = -1; line <= 12; ++line) (void)rt.LineUserName(line);
+    mine = rt.nodes().FindUserLine();
+    for (int16_t line = -1; line <= 12; ++line) (void)rt.nodes().CallerOn(line);
   });
-  rig.Run([&] { rt.WhoIsOnline(); });
+  rig.Run([&] { rt.nodes().WhoIsOnline(); });
   rig.Run([&] {
-    rt.session.OnlineMessageFile = rt.LineMessageFile(mine > 0 ? mine : 1);
+    rt.session.OnlineMessageFile = rt.nodes().LineMessageFile(mine > 0 ? mine : 1);
     board.Write("RA/" + std::string(rt.session.UseronNewLayout ? "node1.ra" : "node01.ra"), message);
-    rt.CheckOnlineMessage();
-    rt.GetOnlineMessage();
+    rt.nodes().CheckOnlineMessage();
+    rt.nodes().GetOnlineMessage();
   });
-  rig.Run([&] { rt.SendOnlineMessage(); });
+  rig.Run([&] { rt.nodes().SendOnlineMessage(); });
   return 0;
 }

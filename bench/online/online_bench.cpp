@@ -88,12 +88,12 @@ int main(int argc, char** argv) {
     rt.session.BbsName = "THE BENCH BOARD";
     rt.session.MultiNode = rt.session.RemoteAccessMode = true;
     if (!bench::RemoteCaller(rt)) return 2;
-    rt.WhoIsOnline();  // warm: directory caches, first frame
+    rt.nodes().WhoIsOnline();  // warm: directory caches, first frame
     platform->fossil().Flush(0);
     for (int round = 0; round < kRounds; ++round) {
       size_t before = got;
       double t0 = ThreadCpuSeconds();
-      for (int i = 0; i < kListings; ++i) rt.WhoIsOnline();
+      for (int i = 0; i < kListings; ++i) rt.nodes().WhoIsOnline();
       platform->fossil().Flush(0);
       perListing.push_back((ThreadCpuSeconds() - t0) / kListings);
       bytesPerListing = (got - before) / kListings;

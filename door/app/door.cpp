@@ -170,8 +170,8 @@ void Door::MenuLoop() {
         rt.ClearScreen();
         rt.NewLine();
         if (rt.session.MultiNode) {
-          if (key == '4') rt.WhoIsOnline();
-          else rt.SendOnlineMessage();
+          if (key == '4') rt.nodes().WhoIsOnline();
+          else rt.nodes().SendOnlineMessage();
         } else {
           rt.SendLine(On(c.MiscColor), notAvailable);
         }
@@ -182,9 +182,9 @@ void Door::MenuLoop() {
       case '6':
         rt.ClearScreen();
         rt.NewLine();
-        if (rt.session.MultiNode) rt.CheckOnlineMessage();
+        if (rt.session.MultiNode) rt.nodes().CheckOnlineMessage();
         if (rt.session.MultiNode && rt.session.OnlineMessageWaiting) {
-          rt.GetOnlineMessage();
+          rt.nodes().GetOnlineMessage();
         } else {
           rt.SendLine(On(c.MiscColor), CenterText(" Sorry No Message Waiting at this time ", 78));
           if (!rt.session.MultiNode) rt.SendLine(On(c.MiscColor), notAvailable);
@@ -256,7 +256,7 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args) {
     end = dos::ProgramEnd{203, true, dos::Crc16("door.cpp"), 0};
   }
   rt.ending = end;
-  rt.LeaveRoster();  // no listing shows a door on its way out
+  rt.nodes().LeaveRoster();  // no listing shows a door on its way out
   // From here on nothing ends the door a second time: the parting line goes
   // out to whoever still listens, and the last wait is waited.
   rt.exiting = true;

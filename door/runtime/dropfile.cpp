@@ -155,7 +155,7 @@ void Runtime::ReadDropFile(const std::string& name, bool notAFile) {
   if (s.MultiNode) {
     std::string sys = SystemDir();
     s.UseronNewLayout = FileSizeOf(sys + "useron.bbs") % 67 != 0;
-    s.OnlineMessageFile = Cut(LineMessageFile(FindUserLine()), kPathMax);
+    s.OnlineMessageFile = Cut(nodes_.LineMessageFile(nodes_.FindUserLine()), kPathMax);
   }
   if (s.RemoteAccessMode) WriteDebugLog("Message name = " + s.OnlineMessageFile);
   WriteDebugLog("GetDorinfo completed successfully!");

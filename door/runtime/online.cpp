@@ -1,7 +1,7 @@
 // Who is on which line: USERON.BBS in RemoteAccess's two record layouts,
 // Kestrix.Use's door-activity texts beside it, the caller's own line
 // (FindUserLine), the who-is-online list (WhoIsOnline) and the caller on a
-// given line (LineUserName). No lock is taken on a board's USERON.BBS: the
+// given line (CallerOn). No lock is taken on a board's USERON.BBS: the
 // board and the other nodes rewrite it while we read it, and each record is
 // shown as read. Where no board keeps one the doors keep their own
 // (roster.h): joined here at start, read whole under its locks.
@@ -115,14 +115,18 @@ int RecordReader::Next(const uint8_t*& record) {
   if (have_ - pos_ < size_ && !eof_ && error_ == 0) {
     constexpr size_t kBlock = 64 * 1024;
     const size_t want = std::max(kBlock, size_);
-    if (!buf_) {
-      cap_ = want + size_;  // a block and the part of a record left before it
-      buf_ = std::make_unique_for_overwrite<uint8_t[]>(cap_);
+    if (block_->size < want + size_) {
+      // A block and the part of a record left before it; what was read stays.
+      auto bigger = std::make_unique_for_overwrite<uint8_t[]>(want + size_);
+      if (have_ > pos_) std::memcpy(bigger.get(), block_->bytes.get() + pos_, have_ - pos_);
+      block_->bytes = std::move(bigger);
+      block_->size = want + size_;
+    } else {
+      std::memmove(block_->bytes.get(), block_->bytes.get() + pos_, have_ - pos_);
     }
-    std::memmove(buf_.get(), buf_.get() + pos_, have_ - pos_);
     have_ -= pos_;
     pos_ = 0;
-    ssize_t got = dos::ReadFull(paths_.fs(), fd_, buf_.get() + have_, want);
+    ssize_t got = dos::ReadFull(paths_.fs(), fd_, block_->bytes.get() + have_, want);
     if (got > 0) have_ += static_cast<size_t>(got);
     if (got < 0) error_ = dos::DosErrorFromErrno(static_cast<int>(got), false);
     if (got >= 0 && static_cast<size_t>(got) < want) eof_ = true;  // ReadFull is short only at the end
@@ -133,7 +137,7 @@ int RecordReader::Next(const uint8_t*& record) {
     pos_ = have_;
     return 100;  // past the end
   }
-  record = buf_.get() + pos_;
+  record = block_->bytes.get() + pos_;
   pos_ += size_;
   return 0;
 }
@@ -148,8 +152,8 @@ uint32_t RecordReader::RecordCount() const { return static_cast<uint32_t>(Bytes(
 
 UseronFile::UseronFile(Runtime& rt, bool strict) : UseronFile(rt, strict, rt.SystemDir()) {}
 
-UseronFile::UseronFile(Runtime& rt, bool strict, const std::string& systemDir)
-    : rt_(rt), file_(rt.paths(), kUseronNewSize), name_(systemDir + "useron.bbs"), strict_(strict), own_(rt.OwnRoster()) {
+UseronFile::UseronFile(Runtime& rt, bool strict, const std::string& systemDir, ReadBlock* block)
+    : rt_(rt), file_(rt.paths(), kUseronNewSize, block), name_(systemDir + "useron.bbs"), strict_(strict), own_(rt.nodes().OwnRoster()) {
   rt_.session.UseronNewLayout = rt_.FileSizeOf(name_) % kUseronOldSize != 0;
   newLayout_ = rt_.session.UseronNewLayout;
 }
@@ -188,51 +192,56 @@ bool UseronFile::Next(UseronRecord& r) {
   return true;
 }
 
-bool Runtime::OwnRoster() const {
-  const dos::Environment& env = p_.env();
-  return session.MultiNode && env.Value("RA").empty() && env.Value("QUICK").empty();
+MultiNode::MultiNode(Runtime& rt) : rt_(rt), scratch_(std::make_unique<Scratch>()) {}
+MultiNode::~MultiNode() = default;
+
+bool MultiNode::Active() const { return rt_.session.MultiNode && rt_.session.RemoteAccessMode; }
+
+bool MultiNode::OwnRoster() const {
+  const dos::Environment& env = rt_.platform().env();
+  return rt_.session.MultiNode && env.Value("RA").empty() && env.Value("QUICK").empty();
 }
 
-bool Runtime::JoinRoster() {
+bool MultiNode::JoinRoster() {
   // Once a run: a door that has left (on its way out) does not come back.
   if (rosterTried_) return rosterKept_;
   rosterTried_ = true;
   int32_t line = 0;
-  if (!ParseInt(session.NodeText, line) || line < 1 || line > kRosterMaxLine) {
-    WriteDebugLog("No USERON.BBS record for node " + session.NodeText + ": lines are 1 to 99");
+  if (!ParseInt(rt_.session.NodeText, line) || line < 1 || line > kRosterMaxLine) {
+    rt_.WriteDebugLog("No USERON.BBS record for node " + rt_.session.NodeText + ": lines are 1 to 99");
     return false;
   }
   UseronRecord r;
-  r.Name = session.UserName;
-  r.City = session.UserCity;
+  r.Name = rt_.session.UserName;
+  r.City = rt_.session.UserCity;
   // The speed the drop file gives (its leading digits); 0 in local mode.
   uint32_t baud = 0;
-  for (char c : session.BaudText) {
+  for (char c : rt_.session.BaudText) {
     if (c < '0' || c > '9') break;
     baud = std::min<uint32_t>(baud * 10 + static_cast<uint32_t>(c - '0'), 65535);
   }
-  r.BaudRate = session.LocalMode ? 0 : static_cast<uint16_t>(baud);
+  r.BaudRate = rt_.session.LocalMode ? 0 : static_cast<uint16_t>(baud);
   r.Status = kStatusDoor;
   uint8_t rec[kUseronNewSize];
   EncodeUseronNew(r, line, rec);
-  const std::string name = ValidateDir(".\\") + "USERON.BBS";
-  int err = roster.Join(paths(), name, line, rec);
+  const std::string name = rt_.ValidateDir(".\\") + "USERON.BBS";
+  int err = roster_.Join(rt_.paths(), name, line, rec);
   if (err != 0) {
-    WriteDebugLog("USERON.BBS line " + IntToStr(line) + " not kept: " +
+    rt_.WriteDebugLog("USERON.BBS line " + IntToStr(line) + " not kept: " +
                   (err == 5 ? std::string("held by another door, or no locks") : "error " + IntToStr(err)));
     return false;
   }
-  WriteDebugLog("USERON.BBS line " + IntToStr(line) + " kept by this door");
+  rt_.WriteDebugLog("USERON.BBS line " + IntToStr(line) + " kept by this door");
   rosterKept_ = true;
   return true;
 }
 
-int16_t Runtime::FindUserLine() {
-  if (!MultiNodeActive()) return 1;
-  if (OwnRoster() && roster.joined()) return static_cast<int16_t>(roster.line());  // the record we wrote
-  UseronFile f(*this, false);
+int16_t MultiNode::FindUserLine() {
+  if (!Active()) return 1;
+  if (OwnRoster() && roster_.joined()) return static_cast<int16_t>(roster_.line());  // the record we wrote
+  UseronFile f(rt_, false);
   if (f.Open() != 0) return 0;
-  const std::string me = UpperStr(session.UserName);
+  const std::string me = UpperStr(rt_.session.UserName);
   int16_t found = -1;
   UseronRecord r;
   // The last match wins: a caller listed on several lines is on the highest.
@@ -242,47 +251,43 @@ int16_t Runtime::FindUserLine() {
   return found;
 }
 
-std::string Runtime::LineUserName(int16_t line) {
-  LineAcceptsMessages = false;
-  if (!MultiNodeActive()) return {};
-  UseronFile f(*this, false);
+LineCaller MultiNode::CallerOn(int16_t line) {
+  if (!Active()) return {};
+  UseronFile f(rt_, false);
   if (f.Open() != 0) return {};
   UseronRecord r;
   while (f.Next(r)) {
-    if (f.line() == line) {
-      LineAcceptsMessages = r.DoNotDisturb == 0;
-      return r.Name;
-    }
+    if (f.line() == line) return {r.Name, r.DoNotDisturb == 0};
   }
   return {};
 }
 
-void Runtime::WhoIsOnline() {
-  if (!MultiNodeActive()) return;
+void MultiNode::WhoIsOnline() {
+  if (!Active()) return;
   std::string doorActivity;  // status text 6, empty at the start of each listing
 
-  ClearScreen();
-  io_.SetColor(0, 15, 0);
-  std::string title = Cut("Callers On-Line to " + session.BbsName, 80);
-  SendLine(0, 15, 0, CenterFill(title, 79));
-  SendLine(0, 12, 0, CenterFill(StringOfChar(static_cast<int>(title.size()), kRule), 79));
-  NewLine();
-  SendLine(0, 10, 0, "Name             Msg  Line  BaudRate  Status          Location");
-  SendLine(0, 2, 0, StringOfChar(79, kRule));
+  rt_.ClearScreen();
+  rt_.sessionIo().SetColor(0, 15, 0);
+  std::string title = Cut("Callers On-Line to " + rt_.session.BbsName, 80);
+  rt_.SendLine(0, 15, 0, CenterFill(title, 79));
+  rt_.SendLine(0, 12, 0, CenterFill(StringOfChar(static_cast<int>(title.size()), kRule), 79));
+  rt_.NewLine();
+  rt_.SendLine(0, 10, 0, "Name             Msg  Line  BaudRate  Status          Location");
+  rt_.SendLine(0, 2, 0, StringOfChar(79, kRule));
 
-  const std::string sys = SystemDir();
-  UseronFile useron(*this, true, sys);
+  const std::string sys = rt_.SystemDir();
+  UseronFile useron(rt_, true, sys, &scratch_->useronBlock);
   if (useron.Open() != 0) return;
-  const std::string msgDir = MessageDir(*this, sys);
-  RecordReader kestrix(paths(), kKestrixSize);
+  const std::string msgDir = MessageDir(rt_, sys);
+  RecordReader kestrix(rt_.paths(), kKestrixSize, &scratch_->kestrixBlock);
   const std::string kestrixName = sys + "Kestrix.Use";
-  if (FileExists(kestrixName)) dos::Check(kestrix.Open(kestrixName));
+  if (rt_.FileExists(kestrixName)) dos::Check(kestrix.Open(kestrixName));
   // One search of the message directory serves every row's waiting mark, as
   // FileExists of each line's file would answer it (a name without
   // wildcards matches an entry of that name in any case): the lines whose
   // file's name is written as the layout writes it.
   std::vector<int> waiting;
-  for (const std::string& found : dos::FindAnyNames(paths(), Cut(msgDir + "node*.ra", kPathMax))) {
+  for (const std::string& found : dos::FindAnyNames(rt_.paths(), Cut(msgDir + "node*.ra", kPathMax))) {
     const std::string name = UpperStr(found);
     if (name.size() < 8 || name.compare(0, 4, "NODE") != 0 || name.compare(name.size() - 3, 3, ".RA") != 0) continue;
     const std::string digits = name.substr(4, name.size() - 7);
@@ -296,8 +301,7 @@ void Runtime::WhoIsOnline() {
 
   // Each row is built in one buffer and goes out as one run; the buffers
   // and the record keep their capacity from row to row.
-  std::string row;
-  row.reserve(128);
+  std::string& row = scratch_->row;
   UseronRecord r;
   while (useron.Next(r)) {
     std::string_view activity;
@@ -344,17 +348,17 @@ void Runtime::WhoIsOnline() {
                                 {{0, 14, 0}, mark},
                                 {{0, 15, 0}, text.substr(lineAt, cityAt - lineAt)},
                                 {{0, 14, 0}, text.substr(cityAt)}};
-    SendRun(pieces, true);
+    rt_.SendRun(pieces, true);
   }
 
-  SendLine(0, 2, 0, StringOfChar(79, kRule));
+  rt_.SendLine(0, 2, 0, StringOfChar(79, kRule));
   const ColorText legend[] = {{{0, 11, 0}, "          ("}, {{0, 14, 0}, "*"},
                               {{0, 11, 0}, ") Msg Waiting ("}, {{0, 14, 0}, "-"},
                               {{0, 11, 0}, ") Do Not Disturb ("}, {{0, 14, 0}, "+"},
                               {{0, 11, 0}, ") Able To Receive Msgs"}};
-  SendRun(legend, true);
-  SendLine(0, 2, 0, StringOfChar(79, kRule));
-  NewLine();
+  rt_.SendRun(legend, true);
+  rt_.SendLine(0, 2, 0, StringOfChar(79, kRule));
+  rt_.NewLine();
 }
 
 }  // namespace door

@@ -1,9 +1,11 @@
-// What the multi-node files share inside the runtime: USERON.BBS records in
-// the board's two layouts, read in order, and the names of the lines'
-// on-line message files. Not part of the runtime's interface.
+// What the multi-node part's files share: USERON.BBS records in the board's
+// two layouts, read in order, the delivery of on-line messages, and the
+// names of the lines' message files. Not part of the runtime's interface
+// (that is multinode.h); the tests reach the delivery here.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -37,9 +39,18 @@ void EncodeUseronNew(const UseronRecord& r, int line, uint8_t* rec);
 // a block's read error at the first record it holds. For the files a
 // listing reads whole (USERON.BBS, Kestrix.Use), one read a block, and
 // each record handed out where it lies in the block.
+// The buffer a RecordReader reads its blocks into; kept by whoever reads
+// the same file again and again, so each pass need not allocate its own.
+struct ReadBlock {
+  std::unique_ptr<uint8_t[]> bytes;
+  size_t size = 0;
+};
+
 class RecordReader {
  public:
-  RecordReader(const dos::Paths& paths, size_t recordSize) : paths_(paths), size_(recordSize) {}
+  // block: where to read (nullptr: a buffer of its own).
+  RecordReader(const dos::Paths& paths, size_t recordSize, ReadBlock* block = nullptr)
+      : paths_(paths), size_(recordSize), block_(block ? block : &own_) {}
   ~RecordReader();
   RecordReader(const RecordReader&) = delete;
   RecordReader& operator=(const RecordReader&) = delete;
@@ -57,8 +68,9 @@ class RecordReader {
   const dos::Paths& paths_;
   size_t size_;
   int fd_ = -1;
-  std::unique_ptr<uint8_t[]> buf_;  // kBlock bytes, or the record size when larger, and a record more
-  size_t cap_ = 0, have_ = 0, pos_ = 0;
+  ReadBlock own_;
+  ReadBlock* block_;  // a block (64 KiB, or the record size when larger) and a record more
+  size_t have_ = 0, pos_ = 0;
   int error_ = 0;  // a failed block read, for the record that needs it
   bool eof_ = false;
 };
@@ -73,8 +85,9 @@ class UseronFile {
   // program with run-time error 100 (the listing and the broadcast);
   // otherwise a partial tail is left unread.
   UseronFile(Runtime& rt, bool strict);
-  // The same in the board's directory systemDir, as SystemDir gave it.
-  UseronFile(Runtime& rt, bool strict, const std::string& systemDir);
+  // The same in the board's directory systemDir, as SystemDir gave it,
+  // read into block (nullptr: a buffer of its own).
+  UseronFile(Runtime& rt, bool strict, const std::string& systemDir, ReadBlock* block = nullptr);
   // 0, or the DOS error that kept the file closed.
   [[nodiscard]] int Open();
   // The next record; false after the last one. line() is its number. The
@@ -94,6 +107,35 @@ class UseronFile {
   uint32_t reads_ = 0;  // records to read, the partial one included when strict
   int line_ = 0;
 };
+
+// What the listings keep from one to the next.
+struct MultiNode::Scratch {
+  ReadBlock useronBlock, kestrixBlock;
+  std::string row;  // one row of the listing
+};
+
+// --- delivery of on-line messages (online_messages.cpp)
+
+// Appends one whole message to a line's message file (a DOS name), creating
+// it when missing, under the file's lock: no two senders write at one
+// offset and a fetch never takes half a message. 0 or the DOS error.
+[[nodiscard]] int DeliverMessage(Runtime& rt, std::string_view file, std::string_view text);
+
+// A line a broadcast comes to, told before its message is delivered.
+struct BroadcastLine {
+  const UseronRecord& caller;
+  int line;
+  std::string lineText;  // the line number as its message file's name writes it
+  bool delivered;        // false: its caller does not wish to be disturbed, and gets nothing
+};
+
+// The broadcast: text(newLayout), the message for the USERON.BBS layout in
+// use, to every line whose caller is not sender (both as ProperName writes
+// them), in USERON.BBS's order; told hears of each line first. A file's
+// error ends the program, after the lines before it got the message. True
+// when some line got it.
+bool Broadcast(Runtime& rt, std::string_view sender, const std::function<std::string(bool newLayout)>& text,
+               const std::function<void(const BroadcastLine&)>& told);
 
 // The directory of the lines' message files: SemaphoreDir in the 104-byte
 // layout when it is set, else SystemDir.

@@ -1,6 +1,8 @@
 // On-line messages between the lines of a board: the names of the lines'
-// message files, composing and sending a message to one line or to all
-// (SendOnlineMessage), and fetching this node's own (GetOnlineMessage).
+// message files; their delivery (DeliverMessage to one line's file,
+// Broadcast to every line), which knows nothing of the caller; the dialogue
+// that composes a message for one line or all and hands it to delivery
+// (SendOnlineMessage); and fetching this node's own (GetOnlineMessage).
 //
 // A message file is a mailbox many nodes append to while its own line may be
 // fetching it, on one machine or on several sharing a network file system.
@@ -31,6 +33,7 @@
 #include <array>
 #include <cerrno>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include "door/runtime/online.h"
@@ -82,9 +85,9 @@ Locked LockNamed(Runtime& rt, dos::HostFs& fs, int fd, const std::string& host, 
   return Locked::Stuck;
 }
 
-// Appends one whole message to a line's file, creating it when missing;
-// 0 or the DOS error.
-int AppendMessage(Runtime& rt, std::string_view name, std::string_view bytes) {
+}  // namespace
+
+int DeliverMessage(Runtime& rt, std::string_view name, std::string_view bytes) {
   dos::Paths& paths = rt.paths();
   dos::HostFs& fs = paths.fs();
   for (int attempt = 0;; ++attempt) {
@@ -111,6 +114,8 @@ int AppendMessage(Runtime& rt, std::string_view name, std::string_view bytes) {
     return err != 0 ? err : dos::DosErrorFromErrno(rc, true);
   }
 }
+
+namespace {
 
 // The directory part of a DOS name, separator included.
 std::string DirOf(const std::string& name) {
@@ -256,7 +261,7 @@ void PutBack(Runtime& rt, Taken& t, const std::string& name) {
   int err = dos::ReadWholeFile(rt.paths(), t.dosName, bytes, 64u << 20);
   bytes.erase(0, std::min(bytes.find_first_not_of('\0'), bytes.size()));  // the messages already shown
   if (err != 0 ||
-      (!bytes.empty() && AppendMessage(rt, name, bytes) != 0)) {
+      (!bytes.empty() && DeliverMessage(rt, name, bytes) != 0)) {
     Release(fs, t);
     return;
   }
@@ -323,123 +328,175 @@ std::string MessageFileIn(const std::string& dir, int line, bool newLayout) {
   return dir + "node" + LineNumberText(line, newLayout) + ".ra";
 }
 
-std::string Runtime::LineMessageFile(int line) {
-  return MessageFileIn(MessageDir(*this), line, session.UseronNewLayout);
+std::string MultiNode::LineMessageFile(int line) {
+  return MessageFileIn(MessageDir(rt_), line, rt_.session.UseronNewLayout);
 }
 
-void Runtime::SendOnlineMessage() {
-  if (!MultiNodeActive()) return;
-  WhoIsOnline();
-  NewLine();
-  SendText(0, 3, 0, "Choose a user (Enter the line number or A for all) : ");
-  std::string t = InputLine("", 0, 2);
-  const bool all = !t.empty() && UpperChar(t[0]) == 'A';
-  if (t.empty()) t = "00";
-  else if (t.size() == 1 && !session.UseronNewLayout) t = "0" + t;
+// --- delivery
 
-  int32_t n = 0;
-  std::string name;
-  if (!all) {
-    if (t == "00" || !ParseInt(t, n)) return;
-    name = LineUserName(static_cast<int16_t>(n));  // two characters: -9 to 99
-    if (name.empty()) {
-      NewLine();
-      SendLine(0, 12, 0, "There is nobody on Node " + t);
-      Delay(1000);
-      return;
-    }
-  }
-
-  NewLine();
-  if (all) {
-    SendLine(0, 12, 0, "Broadcast Message to ALL users, maximum 10 lines");
-  } else if (LineAcceptsMessages) {
-    SendLine(0, 12, 0, "Message to " + name + ", maximum 10 lines");
-  } else {
-    SendLine(0, 14, 0, name + kBell + " on Node " + IntToStr(n) + " Does Not Wish To Be Disturbed at this time.");
-    Delay(1000);
-    return;
-  }
-  SendLine(0, 12, 0, "Empty Line to End.");
-
-  std::array<std::string, kMaxLines> lines;
-  for (int j = 1; j <= kMaxLines; ++j) {
-    SendText(0, 15, 0, IntToStr(j) + " :");
-    std::string typed = InputLine("", 0, kMaxTyped);
-    if (typed.empty()) break;
-    lines[j - 1] = "\"" + typed + "\"";
-  }
-
-  if (all) {
-    NewLine();
-    SendText(0, 14, 0, "Broadcast Message To ALL users Online - [S]end or [A]bort => ");
-    char answer = 0;
-    while (answer != 'S' && answer != 'A') {
-      char k = UpperChar(static_cast<char>(GetKey()));
-      // The second code of a sysop's two-code key (Del is 0 then 'S') is no answer.
-      if (!keyWatch().ExtendedKey()) answer = k;
-    }
-    SendLine(0, 15, 0, std::string(1, answer));
-    if (answer == 'A') return;
-  }
-
-  NewLine();
-  SendLine(0, 3, 0, "Processing...");
-  NewLine();
-  const std::string sender = ProperName(session.UserName);
-
-  if (!all) {
-    std::string from = "From " + sender;
-    if (!session.DoorName.empty()) from += " using " + session.DoorName;
-    from += " at " + TimeStr();
-    std::string text = MessageText(std::string(1, kBell) + " <<< On-Line Message >>>  ", from, lines);
-    dos::Check(AppendMessage(*this, LineMessageFile(n), text));
-    SendLine(0, 3, 0, "Sent");
-    Delay(500);
-    return;
-  }
-
-  UseronFile useron(*this, true);
+bool Broadcast(Runtime& rt, std::string_view sender, const std::function<std::string(bool newLayout)>& text,
+               const std::function<void(const BroadcastLine&)>& told) {
+  UseronFile useron(rt, true);
   dos::Check(useron.Open());
-  const std::string heading = std::string(1, kBell) + (useron.newLayout() ? " <<< Broadcast Message To All Users >>>"
-                                                                          : " <<< Broadcast Message >>>");
-  const std::string text = MessageText(heading, "From " + sender + " using " + session.DoorName, lines);
-  const std::string dir = MessageDir(*this);
+  const std::string message = text(useron.newLayout());
+  const std::string dir = MessageDir(rt);
   bool sent = false;
   UseronRecord r;
   while (useron.Next(r)) {
     if (r.Name.empty() || ProperName(r.Name) == sender) continue;
-    const int line = useron.line();
-    if (r.DoNotDisturb != 0) {
-      SendLine(0, 14, 0, r.Name + " on Node " + IntToStr(line) + " Does Not Wish To Be Disturbed at this time.");
-      continue;
-    }
-    SendLine(0, 15, 0, r.Name + " On Node " + LineNumberText(line, useron.newLayout()));
-    dos::Check(AppendMessage(*this, MessageFileIn(dir, line, useron.newLayout()), text));
+    const BroadcastLine at{r, useron.line(), LineNumberText(useron.line(), useron.newLayout()), r.DoNotDisturb == 0};
+    told(at);
+    if (!at.delivered) continue;
+    dos::Check(DeliverMessage(rt, MessageFileIn(dir, at.line, useron.newLayout()), message));
     sent = true;
   }
-  Delay(1000);
+  return sent;
+}
+
+// --- the dialogue
+
+namespace {
+
+// Whom the caller writes to.
+struct Addressee {
+  bool all = false;
+  int32_t line = 0;
+  std::string name;
+};
+
+// Asks for the line (after the who-is-online list) and says whether its
+// caller takes messages; false when the dialogue ends there.
+bool ChooseAddressee(Runtime& rt, MultiNode& nodes, Addressee& to) {
+  nodes.WhoIsOnline();
+  rt.NewLine();
+  rt.SendText(0, 3, 0, "Choose a user (Enter the line number or A for all) : ");
+  std::string t = rt.InputLine("", 0, 2);
+  to.all = !t.empty() && UpperChar(t[0]) == 'A';
+  if (t.empty()) t = "00";
+  else if (t.size() == 1 && !rt.session.UseronNewLayout) t = "0" + t;
+
+  LineCaller caller;
+  if (!to.all) {
+    if (t == "00" || !ParseInt(t, to.line)) return false;
+    caller = nodes.CallerOn(static_cast<int16_t>(to.line));  // two characters: -9 to 99
+    to.name = caller.name;
+    if (to.name.empty()) {
+      rt.NewLine();
+      rt.SendLine(0, 12, 0, "There is nobody on Node " + t);
+      rt.Delay(1000);
+      return false;
+    }
+  }
+
+  rt.NewLine();
+  if (to.all) {
+    rt.SendLine(0, 12, 0, "Broadcast Message to ALL users, maximum 10 lines");
+  } else if (caller.acceptsMessages) {
+    rt.SendLine(0, 12, 0, "Message to " + to.name + ", maximum 10 lines");
+  } else {
+    rt.SendLine(0, 14, 0,
+                to.name + kBell + " on Node " + IntToStr(to.line) + " Does Not Wish To Be Disturbed at this time.");
+    rt.Delay(1000);
+    return false;
+  }
+  rt.SendLine(0, 12, 0, "Empty Line to End.");
+  return true;
+}
+
+// The typed lines, each in quotes, up to the first empty one.
+std::array<std::string, kMaxLines> TypeLines(Runtime& rt) {
+  std::array<std::string, kMaxLines> lines;
+  for (int j = 1; j <= kMaxLines; ++j) {
+    rt.SendText(0, 15, 0, IntToStr(j) + " :");
+    std::string typed = rt.InputLine("", 0, kMaxTyped);
+    if (typed.empty()) break;
+    lines[j - 1] = "\"" + typed + "\"";
+  }
+  return lines;
+}
+
+// [S]end or [A]bort of a broadcast: true to send.
+bool ConfirmBroadcast(Runtime& rt) {
+  rt.NewLine();
+  rt.SendText(0, 14, 0, "Broadcast Message To ALL users Online - [S]end or [A]bort => ");
+  char answer = 0;
+  while (answer != 'S' && answer != 'A') {
+    char k = UpperChar(static_cast<char>(rt.GetKey()));
+    // The second code of a sysop's two-code key (Del is 0 then 'S') is no answer.
+    if (!rt.keyWatch().ExtendedKey()) answer = k;
+  }
+  rt.SendLine(0, 15, 0, std::string(1, answer));
+  return answer == 'S';
+}
+
+}  // namespace
+
+void MultiNode::SendOnlineMessage() {
+  if (!Active()) return;
+  Addressee to;
+  if (!ChooseAddressee(rt_, *this, to)) return;
+  const std::array<std::string, kMaxLines> lines = TypeLines(rt_);
+  if (to.all && !ConfirmBroadcast(rt_)) return;
+
+  rt_.NewLine();
+  rt_.SendLine(0, 3, 0, "Processing...");
+  rt_.NewLine();
+  const std::string sender = ProperName(rt_.session.UserName);
+
+  if (!to.all) {
+    std::string from = "From " + sender;
+    if (!rt_.session.DoorName.empty()) from += " using " + rt_.session.DoorName;
+    from += " at " + rt_.TimeStr();
+    std::string text = MessageText(std::string(1, kBell) + " <<< On-Line Message >>>  ", from, lines);
+    dos::Check(DeliverMessage(rt_, LineMessageFile(to.line), text));
+    rt_.SendLine(0, 3, 0, "Sent");
+    rt_.Delay(500);
+    return;
+  }
+
+  auto text = [&](bool newLayout) {
+    const std::string heading =
+        std::string(1, kBell) + (newLayout ? " <<< Broadcast Message To All Users >>>" : " <<< Broadcast Message >>>");
+    return MessageText(heading, "From " + sender + " using " + rt_.session.DoorName, lines);
+  };
+  auto told = [&](const BroadcastLine& at) {
+    if (at.delivered)
+      rt_.SendLine(0, 15, 0, at.caller.Name + " On Node " + at.lineText);
+    else
+      rt_.SendLine(0, 14, 0,
+                   at.caller.Name + " on Node " + IntToStr(at.line) + " Does Not Wish To Be Disturbed at this time.");
+  };
+  const bool sent = Broadcast(rt_, sender, text, told);
+  rt_.Delay(1000);
   if (!sent) {
-    NewLine();
-    SendLine(0, 14, 0, "Nobody Else Online! Unable to Broadcast message.");
-    Delay(1000);
+    rt_.NewLine();
+    rt_.SendLine(0, 14, 0, "Nobody Else Online! Unable to Broadcast message.");
+    rt_.Delay(1000);
   }
 }
 
-bool Runtime::MessageWaiting() {
-  const std::string& name = session.OnlineMessageFile;
-  if (name.empty()) return false;
-  return FileExists(name) || !Orphans(*this, name, false).empty();
+void MultiNode::CheckOnlineMessage() {
+  if (!rt_.session.RemoteAccessMode) {
+    rt_.session.OnlineMessageWaiting = false;
+    return;
+  }
+  rt_.session.OnlineMessageWaiting = MessageWaiting();
 }
 
-void Runtime::GetOnlineMessage() {
-  const std::string& name = session.OnlineMessageFile;
-  if (!MultiNodeActive() || name.empty()) return;
-  dos::HostFs& fs = paths().fs();
+bool MultiNode::MessageWaiting() {
+  const std::string& name = rt_.session.OnlineMessageFile;
+  if (name.empty()) return false;
+  return rt_.FileExists(name) || !Orphans(rt_, name, false).empty();
+}
+
+void MultiNode::GetOnlineMessage() {
+  const std::string& name = rt_.session.OnlineMessageFile;
+  if (!Active() || name.empty()) return;
+  dos::HostFs& fs = rt_.paths().fs();
   // What a killed fetch left first, in their order; then the line's file.
-  std::vector<Taken> shows = Orphans(*this, name, true);
+  std::vector<Taken> shows = Orphans(rt_, name, true);
   Taken fresh;
-  int err = FileExists(name) ? TakeMessageFile(*this, name, fresh) : 2;
+  int err = rt_.FileExists(name) ? TakeMessageFile(rt_, name, fresh) : 2;
   if (err != 0 && err != 2) {
     for (Taken& t : shows) Release(fs, t);
     dos::Check(err);
@@ -451,17 +508,17 @@ void Runtime::GetOnlineMessage() {
   // taken file, so a fetcher killed between two messages leaves only the
   // unshown ones to the next fetch.
   // (One door fetches a line at a time: the file is the line's.)
-  const std::string base = paths().Resolve(name).host.substr(paths().Resolve(name).host.rfind('/') + 1);
+  const std::string base = rt_.paths().Resolve(name).host.substr(rt_.paths().Resolve(name).host.rfind('/') + 1);
   const std::string showDos = DirOf(name) + kTakenPrefix + "show-" + base;
-  const std::string showHost = paths().Resolve(showDos).host;
+  const std::string showHost = rt_.paths().Resolve(showDos).host;
   size_t at = 0;
   try {
-    NewLine();
-    SendLine(0, 15, 0, "");
+    rt_.NewLine();
+    rt_.SendLine(0, 15, 0, "");
     for (; at < shows.size(); ++at) {
       Taken& t = shows[at];
       std::string bytes;
-      dos::Check(dos::ReadWholeFile(paths(), t.dosName, bytes, 64u << 20));
+      dos::Check(dos::ReadWholeFile(rt_.paths(), t.dosName, bytes, 64u << 20));
       // Zeroing needs the file writable; where it is not, it is shown whole.
       const int marks = fs.Open(t.host, O_WRONLY, 0);
       for (size_t pos = NextUnshown(bytes, 0); pos < bytes.size(); pos = NextUnshown(bytes, pos)) {
@@ -478,7 +535,7 @@ void Runtime::GetOnlineMessage() {
           dos::Check(dos::DosErrorFromErrno(wrote != 0 ? wrote : closed, true));
         }
         try {
-          ShowFile(15, 1, 14, showDos, "");
+          rt_.ShowFile(15, 1, 14, showDos, "");
         } catch (...) {
           if (marks >= 0) (void)fs.Close(marks);
           throw;
@@ -492,18 +549,18 @@ void Runtime::GetOnlineMessage() {
         pos = end;
       }
       if (marks >= 0) (void)fs.Close(marks);
-      int erased = dos::EraseFile(paths(), t.dosName);
+      int erased = dos::EraseFile(rt_.paths(), t.dosName);
       Release(fs, t);
       dos::Check(erased);
     }
   } catch (...) {
     (void)fs.Unlink(showHost);
-    for (; at < shows.size(); ++at) PutBack(*this, shows[at], name);
+    for (; at < shows.size(); ++at) PutBack(rt_, shows[at], name);
     throw;
   }
   (void)fs.Unlink(showHost);
-  NewLine();
-  session.OnlineMessageWaiting = false;
+  rt_.NewLine();
+  rt_.session.OnlineMessageWaiting = false;
 }
 
 }  // namespace door

@@ -1,9 +1,9 @@
 // The layer every door function goes through. The runtime holds the parts
 // that keep state of their own (session I/O, the key watch, the status
 // display, line input) and joins them; it keeps the Session record, the
-// drop file, start-up and debug log, file display and the multi-node
-// functions, and gives the door its verbs (SendLine, GetKey, ...), each
-// handed to the part that does it.
+// drop file, start-up and debug log and file display, holds the
+// multi-node functions (multinode.h), and gives the door its verbs
+// (SendLine, GetKey, ...), each handed to the part that does it.
 #pragma once
 
 #include <cstdint>
@@ -14,7 +14,7 @@
 
 #include "door/runtime/key_watch.h"
 #include "door/runtime/line_input.h"
-#include "door/runtime/roster.h"
+#include "door/runtime/multinode.h"
 #include "door/runtime/session_io.h"
 #include "door/runtime/status_display.h"
 #include "platform/dos/end.h"
@@ -93,7 +93,6 @@ class Runtime {
   void RuntimeStartup();
   void WriteDebugLog(std::string_view text);
   std::string SystemDir();
-  void CheckOnlineMessage();
 
   // --- the door's verbs, each done by its part (session_io.cpp, key_watch.cpp, line_input.cpp)
   bool InitFossil() { return io_.InitFossil(); }
@@ -144,31 +143,8 @@ class Runtime {
   uint32_t FileSizeOf(std::string_view name);
   bool FileExists(std::string_view name);
 
-  // --- multi-node (runtime/online.cpp, runtime/online_messages.cpp)
-  bool MultiNodeActive() const { return session.MultiNode && session.RemoteAccessMode; }
-  int16_t FindUserLine();
-  void WhoIsOnline();
-  std::string LineUserName(int16_t line);
-  bool LineAcceptsMessages = false;
-  void SendOnlineMessage();
-  void GetOnlineMessage();
-  // The message file of a line, named by the USERON.BBS layout in use.
-  std::string LineMessageFile(int line);
-  // Whether a message waits for this node: its line's file, or messages a
-  // fetch took and never finished showing (its door killed).
-  bool MessageWaiting();
-
-  // --- the door's own USERON.BBS (runtime/online.cpp, runtime/roster.cpp)
-  // Multi-node with no board keeping USERON.BBS (no RA, no QUICK): the
-  // door's directory holds the doors' own.
-  bool OwnRoster() const;
-  // Writes this line's record and holds it for the session (tried once a
-  // run; later calls answer as the first, also after LeaveRoster). False when the roster cannot be kept
-  // (the reason goes to the debug log).
-  bool JoinRoster();
-  // Clears this line's record; on every way out.
-  void LeaveRoster() { roster.Leave(); }
-  Roster roster;
+  // --- the multi-node functions, a part of their own (runtime/multinode.h)
+  MultiNode& nodes() { return nodes_; }
 
  private:
   // The common part of GetDorinfo and GetDropFile, from the search on.
@@ -179,7 +155,7 @@ class Runtime {
   StatusDisplay status_{*this, p_};
   LineInput lineInput_{*this};
   bool systemDirWarned_ = false;
-  bool rosterTried_ = false, rosterKept_ = false;
+  MultiNode nodes_{*this};
 };
 
 }  // namespace door

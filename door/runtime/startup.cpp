@@ -53,7 +53,7 @@ std::string Runtime::SystemDir() {
   if (dir.empty()) dir = Cut(env.Value("QUICK"), kPathMax);
   if (!dir.empty()) return ValidateDir(dir);
   // No board keeps USERON.BBS: a multi-node door keeps its own here.
-  if (session.RemoteAccessMode && session.MultiNode && JoinRoster()) return ValidateDir(".\\");
+  if (session.RemoteAccessMode && session.MultiNode && nodes_.JoinRoster()) return ValidateDir(".\\");
   if (session.RemoteAccessMode) {
     io_.LocalText(0, 15, 0, std::string(1, kSquare) + " WARNING!  Environment Variable ");
     io_.LocalText(0, 14, 0, "RA ");
@@ -64,14 +64,6 @@ std::string Runtime::SystemDir() {
     session.MultiNode = false;
   }
   return ValidateDir(".\\");
-}
-
-void Runtime::CheckOnlineMessage() {
-  if (!session.RemoteAccessMode) {
-    session.OnlineMessageWaiting = false;
-    return;
-  }
-  session.OnlineMessageWaiting = MessageWaiting();
 }
 
 }  // namespace door

@@ -70,7 +70,7 @@ TEST(DoorFiles, MessageFileKeepsNoHalfMessage) {
   faulty.ShortWriteNth(1, 20, "node02");
   int code = -1;
   try {
-    rt.SendOnlineMessage();
+    rt.nodes().SendOnlineMessage();
   } catch (const dos::ProgramEnd& e) {
     code = e.code;
   }

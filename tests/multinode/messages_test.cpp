@@ -5,6 +5,7 @@
 
 #include <functional>
 
+#include "door/runtime/online.h"
 #include "tests/multinode/multinode_fixture.h"
 #include "tests/support/board.h"
 
@@ -78,7 +79,7 @@ TEST_F(MultiNodeTest, LineMessageFileNames) {
                                          {true, "C:\\SEM\\", 12, "C:\\SEM\\node12.ra"}}) {
     rt->session.UseronNewLayout = c.newLayout;
     rt->session.SemaphoreDir = c.sem;
-    EXPECT_EQ(rt->LineMessageFile(c.line), c.name);
+    EXPECT_EQ(rt->nodes().LineMessageFile(c.line), c.name);
   }
 }
 
@@ -103,7 +104,7 @@ TEST_F(MultiNodeTest, SendToOneLine) {
     WriteUseron(c.newLayout, lines);
     rt->session.SemaphoreDir = c.sem;
     Type(c.answer + "\rHello there\rSecond line\r\r");
-    rt->SendOnlineMessage();
+    rt->nodes().SendOnlineMessage();
     EXPECT_EQ(board.Read(c.file), OneLineMessage({"Hello there", "Second line"}));
     std::string who = c.answer == "3" ? "Cy Dee" : "Ann Bee";
     EXPECT_NE(Sent().find(kC12 + "Message to " + who + ", maximum 10 lines\r\nEmpty Line to End.\r\n" + kC15 + "1 :"),
@@ -136,7 +137,7 @@ TEST_F(MultiNodeTest, AnswersThatSendNothing) {
     WriteUseron(c.newLayout, kFiveLines);
     ClearSent();
     Type(c.keys);
-    rt->SendOnlineMessage();
+    rt->nodes().SendOnlineMessage();
     const std::string prompt = "Choose a user (Enter the line number or A for all) : ";
     size_t at = Sent().find(prompt);
     ASSERT_NE(at, std::string::npos);
@@ -173,7 +174,7 @@ TEST_F(MultiNodeTest, ComposingEdges) {
     Start();
     rt->session.DoorName = c.doorName;
     Type(c.keys);
-    rt->SendOnlineMessage();
+    rt->nodes().SendOnlineMessage();
     EXPECT_EQ(board.Read("RA/node02.ra"), c.file);
     EXPECT_EQ(Sent().find("11 :"), std::string::npos);
     std::filesystem::remove(board / "RA/node02.ra");
@@ -188,7 +189,7 @@ TEST_F(MultiNodeTest, Broadcast) {
     WriteUseron(newLayout, kFiveLines);
     ClearSent();
     Type("a\rHi all\r\rxs");
-    rt->SendOnlineMessage();
+    rt->nodes().SendOnlineMessage();
     std::string want = std::string("\x07") +
                        (newLayout ? " <<< Broadcast Message To All Users >>>" : " <<< Broadcast Message >>>") +
                        "\r\nFrom John Smith using PIRAX\r\n \r\n\"Hi all\"\r\n \r\nHit RETURN to continue \x01\r\n";
@@ -226,7 +227,7 @@ TEST_F(MultiNodeTest, BroadcastThatSendsNothing) {
     WriteUseron(false, c.lines);
     ClearSent();
     Type(c.keys);
-    rt->SendOnlineMessage();
+    rt->nodes().SendOnlineMessage();
     EXPECT_EQ(Files("RA"), std::vector<std::string>{"USERON.BBS"});
     EXPECT_EQ(EndsWith(Sent(), "Nobody Else Online! Unable to Broadcast message.\r\n"), c.nobody);
   }
@@ -239,7 +240,7 @@ TEST_F(MultiNodeTest, FetchShowsAllWaitingAndDeletes) {
   rt->session.OnlineMessageFile = "C:\\RA\\node01.ra";
   rt->session.OnlineMessageWaiting = true;
   Type("\r\r");
-  rt->GetOnlineMessage();
+  rt->nodes().GetOnlineMessage();
   size_t first = Sent().find("\"first\""), second = Sent().find("\"second\"");
   EXPECT_NE(first, std::string::npos);
   EXPECT_NE(second, std::string::npos);
@@ -248,7 +249,7 @@ TEST_F(MultiNodeTest, FetchShowsAllWaitingAndDeletes) {
   EXPECT_EQ(Files("RA"), std::vector<std::string>{"USERON.BBS"});
 
   ClearSent();
-  rt->GetOnlineMessage();  // nothing waits now
+  rt->nodes().GetOnlineMessage();  // nothing waits now
   EXPECT_EQ(Sent(), "");
 }
 
@@ -261,16 +262,16 @@ TEST_F(MultiNodeTest, DropFileNameAgreesWithSenderAndList) {
   WriteUseron(false, lines);
   rt->GetDorinfo("1", "");
   EXPECT_EQ(rt->session.OnlineMessageFile, "C:\\RA\\node12.ra");
-  rt->CheckOnlineMessage();
+  rt->nodes().CheckOnlineMessage();
   EXPECT_FALSE(rt->session.OnlineMessageWaiting);
 
   Type("12\rto myself\r\r");
-  rt->SendOnlineMessage();
+  rt->nodes().SendOnlineMessage();
   EXPECT_TRUE(board.Exists("RA/node12.ra"));
-  rt->CheckOnlineMessage();
+  rt->nodes().CheckOnlineMessage();
   EXPECT_TRUE(rt->session.OnlineMessageWaiting);
   ClearSent();
-  rt->WhoIsOnline();
+  rt->nodes().WhoIsOnline();
   EXPECT_NE(Sent().find("John Smith         " + kC14 + "*" + kC15 + " 12"), std::string::npos);
 }
 
@@ -293,14 +294,14 @@ TEST_F(MultiNodeTest, MessageSentDuringAFetchWaitsForTheNext) {
     ::close(fd);
   };
   Type("\r\r");
-  rt->GetOnlineMessage();
+  rt->nodes().GetOnlineMessage();
   EXPECT_TRUE(appended);
   EXPECT_NE(Sent().find("\"before\""), std::string::npos);
   EXPECT_EQ(Sent().find("\"during\""), std::string::npos);
   EXPECT_EQ(board.Read("RA/node01.ra"), OneLineMessage({"during"}));
 
   ClearSent();
-  rt->GetOnlineMessage();
+  rt->nodes().GetOnlineMessage();
   EXPECT_NE(Sent().find("\"during\""), std::string::npos);
   EXPECT_EQ(Files("RA"), std::vector<std::string>{"USERON.BBS"});
 }
@@ -321,7 +322,7 @@ TEST_F(MultiNodeTest, SenderRacingAFetchWritesToTheNewFile) {
     std::filesystem::rename(board / "RA/node02.ra", board / "RA/taken");
   };
   Type("2\rnew\r\r");
-  rt->SendOnlineMessage();
+  rt->nodes().SendOnlineMessage();
   EXPECT_TRUE(taken);
   EXPECT_EQ(board.Read("RA/taken"), old);
   EXPECT_EQ(board.Read("RA/node02.ra"), OneLineMessage({"new"}));
@@ -335,9 +336,52 @@ TEST_F(MultiNodeTest, DroppedDuringAFetchKeepsTheMessages) {
   board.Write("RA/node01.ra", waiting);
   rt->session.OnlineMessageFile = "C:\\RA\\node01.ra";
   p->caller().HangUpAt(0);
-  EXPECT_EQ(EndCode([&] { rt->GetOnlineMessage(); }), 1);
+  EXPECT_EQ(EndCode([&] { rt->nodes().GetOnlineMessage(); }), 1);
   EXPECT_EQ(board.Read("RA/node01.ra"), waiting);
   EXPECT_EQ(Files("RA"), (std::vector<std::string>{"USERON.BBS", "node01.ra"}));
+}
+
+// Delivery on its own: each message appended whole after the ones there,
+// the file created when missing; a directory in its place is error 5.
+TEST_F(MultiNodeTest, DeliveryAppendsWholeMessages) {
+  EXPECT_EQ(door::DeliverMessage(*rt, "C:\\RA\\node02.ra", "first\r\n"), 0);
+  EXPECT_EQ(door::DeliverMessage(*rt, "C:\\RA\\NODE02.RA", "second\x01\r\n"), 0);  // the same file, any case
+  EXPECT_EQ(board.Read("RA/node02.ra"), "first\r\nsecond\x01\r\n");
+  std::filesystem::create_directories(board / "RA/node03.ra");
+  EXPECT_EQ(door::DeliverMessage(*rt, "C:\\RA\\node03.ra", "lost"), 5);
+  EXPECT_EQ(Files("RA"), (std::vector<std::string>{"node02.ra", "node03.ra"}));
+}
+
+// The broadcast on its own: every line with a caller but the sender's, in
+// order, told before its delivery; a line that does not wish to be
+// disturbed is told and gets nothing; the message for the layout in use,
+// in each line's file as that layout names it.
+TEST_F(MultiNodeTest, BroadcastReachesEveryOtherCaller) {
+  for (bool newLayout : {false, true}) {
+    SCOPED_TRACE(newLayout ? "104-byte layout" : "67-byte layout");
+    for (const std::string& f : Files("RA")) std::filesystem::remove(board / ("RA/" + f));
+    WriteUseron(newLayout, kFiveLines);
+    std::vector<std::string> told;
+    const bool sent = door::Broadcast(
+        *rt, "John Smith", [](bool layout) { return std::string(layout ? "new\r\n" : "old\r\n"); },
+        [&](const door::BroadcastLine& at) {
+          EXPECT_EQ(Files("RA").size(), told.size() == 0 ? 1u : told.size() == 1 ? 2u : 3u) << "told before delivery";
+          told.push_back(at.caller.Name + "/" + std::to_string(at.line) + "/" + at.lineText +
+                         (at.delivered ? "" : "/not disturbed"));
+        });
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(told, (std::vector<std::string>{newLayout ? "Mary Jones/2/2" : "Mary Jones/2/02",
+                                              newLayout ? "Cy Dee/3/3" : "Cy Dee/3/03",
+                                              newLayout ? "Bob Lee/5/5/not disturbed" : "Bob Lee/5/05/not disturbed"}));
+    const std::string text = newLayout ? "new\r\n" : "old\r\n";
+    EXPECT_EQ(Files("RA"), newLayout ? (std::vector<std::string>{"USERON.BBS", "node2.ra", "node3.ra"})
+                                     : (std::vector<std::string>{"USERON.BBS", "node02.ra", "node03.ra"}));
+    EXPECT_EQ(board.Read(newLayout ? "RA/node3.ra" : "RA/node03.ra"), text);
+  }
+  // Nobody else on: nothing delivered, and false.
+  WriteUseron(false, {{"John Smith"}, {""}});
+  EXPECT_FALSE(door::Broadcast(*rt, "John Smith", [](bool) { return std::string("x"); },
+                               [](const door::BroadcastLine&) { ADD_FAILURE() << "nobody to tell"; }));
 }
 
 // A message file that can be neither appended to nor created ends the
@@ -346,7 +390,7 @@ TEST_F(MultiNodeTest, UnwritableMessageFileIsARunTimeError) {
   WriteUseron(false, kFiveLines);
   std::filesystem::create_directories(board / "RA/node02.ra");  // a directory in the file's place
   Type("2\rhi\r\r");
-  EXPECT_EQ(EndCode([&] { rt->SendOnlineMessage(); }), 5);
+  EXPECT_EQ(EndCode([&] { rt->nodes().SendOnlineMessage(); }), 5);
 }
 
 // Without RA and QUICK, where the door cannot keep its own USERON.BBS (its
@@ -359,7 +403,7 @@ TEST_F(MultiNodeTest, NoBoardDirectoryWarnsOnceAndTurnsMultiNodeOff) {
   board.Write("USERON.BBS", Useron(false, {{"John Smith"}}));
   rt->GetDorinfo("0", "");
   (void)rt->SystemDir();
-  rt->WhoIsOnline();
+  rt->nodes().WhoIsOnline();
   int warnings = 0, offNotes = 0;
   for (int row = 1; row <= screen::kRows; ++row) {
     std::string text = p->textScreen().RowText(row);
@@ -368,10 +412,10 @@ TEST_F(MultiNodeTest, NoBoardDirectoryWarnsOnceAndTurnsMultiNodeOff) {
   }
   EXPECT_EQ(warnings, 1);
   EXPECT_EQ(offNotes, 1);
-  EXPECT_FALSE(rt->MultiNodeActive());
+  EXPECT_FALSE(rt->nodes().Active());
   EXPECT_FALSE(rt->session.MultiNode);
   EXPECT_EQ(rt->session.OnlineMessageFile, ".\\node01.ra");
-  EXPECT_EQ(rt->FindUserLine(), 1);
+  EXPECT_EQ(rt->nodes().FindUserLine(), 1);
   EXPECT_EQ(Sent().find("WARNING"), std::string::npos);  // the sysop's screen only
 }
 
@@ -421,11 +465,11 @@ TEST_F(MultiNodeTest, FetchAdoptsWhatAKilledFetchLeft) {
         holds.push_back(fd);
       }
     }
-    rt->CheckOnlineMessage();
+    rt->nodes().CheckOnlineMessage();
     EXPECT_EQ(rt->session.OnlineMessageWaiting, !k.shown.empty() || k.what == std::string("only zeros: deleted"));
     ClearSent();
     Type("\r\r\r");
-    rt->GetOnlineMessage();
+    rt->nodes().GetOnlineMessage();
     std::vector<std::string> shown;
     for (const char* m : {"a", "b", "c"}) {
       const std::string quoted = "\"" + std::string(m) + "\"";
@@ -453,7 +497,7 @@ TEST_F(MultiNodeTest, DroppedBetweenMessagesPutsBackOnlyTheUnshown) {
   rt->session.OnlineMessageFile = "C:\\RA\\node01.ra";
   Type("\r");  // the first message's Enter; then the caller is gone
   p->caller().HangUpAt(1);
-  EXPECT_EQ(EndCode([&] { rt->GetOnlineMessage(); }), 1);
+  EXPECT_EQ(EndCode([&] { rt->nodes().GetOnlineMessage(); }), 1);
   EXPECT_NE(Sent().find("\"first\""), std::string::npos);
   EXPECT_EQ(board.Read("RA/node01.ra"), OneLineMessage({"second"}));
   EXPECT_EQ(Files("RA"), (std::vector<std::string>{"USERON.BBS", "node01.ra"}));

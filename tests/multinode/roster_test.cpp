@@ -66,8 +66,8 @@ class RosterTest : public MultiNodeTest {
 // out.
 TEST_F(RosterTest, DoorWritesItsLinesRecordAndClearsIt) {
   rt->GetDorinfo("2", "");
-  EXPECT_TRUE(rt->MultiNodeActive());
-  EXPECT_TRUE(rt->OwnRoster());
+  EXPECT_TRUE(rt->nodes().Active());
+  EXPECT_TRUE(rt->nodes().OwnRoster());
   ASSERT_EQ(std::filesystem::file_size(board / "USERON.BBS"), 208u);
   EXPECT_EQ(Record(1), std::string(104, '\0'));
   std::string want(104, '\0');
@@ -80,12 +80,12 @@ TEST_F(RosterTest, DoorWritesItsLinesRecordAndClearsIt) {
   EXPECT_EQ(Record(2), want);
   EXPECT_EQ(rt->session.OnlineMessageFile, ".\\node2.ra");
   EXPECT_TRUE(rt->session.UseronNewLayout);
-  EXPECT_EQ(rt->FindUserLine(), 2);
-  EXPECT_EQ(rt->LineUserName(2), "Cy Dee");
+  EXPECT_EQ(rt->nodes().FindUserLine(), 2);
+  EXPECT_EQ(rt->nodes().CallerOn(2).name, "Cy Dee");
   EXPECT_FALSE(ScreenShows("WARNING!"));
-  rt->LeaveRoster();
+  rt->nodes().LeaveRoster();
   EXPECT_EQ(Record(2), std::string(104, '\0'));
-  EXPECT_EQ(rt->LineUserName(2), "");
+  EXPECT_EQ(rt->nodes().CallerOn(2).name, "");
 }
 
 // The speed is the drop file's leading digits, a word at most; local mode
@@ -120,23 +120,23 @@ TEST_F(RosterTest, RecordsNobodyHoldsAreFreeLines) {
   door::Roster live;
   OtherDoor(&live, 2, "Ann Bee");
   OtherDoor(nullptr, 3, "Dead Door");
-  EXPECT_EQ(rt->LineUserName(2), "Ann Bee");
-  EXPECT_EQ(rt->LineUserName(3), "");
+  EXPECT_EQ(rt->nodes().CallerOn(2).name, "Ann Bee");
+  EXPECT_EQ(rt->nodes().CallerOn(3).name, "");
   ClearSent();
-  rt->WhoIsOnline();
+  rt->nodes().WhoIsOnline();
   EXPECT_NE(Sent().find("Ann Bee"), std::string::npos);
   EXPECT_NE(Sent().find("Cy Dee"), std::string::npos);  // our own line: held by our other descriptor
   EXPECT_EQ(Sent().find("Dead Door"), std::string::npos);
 
   // A broadcast reaches the live line only.
   Type("A\rhello all\r\rS");
-  rt->SendOnlineMessage();
+  rt->nodes().SendOnlineMessage();
   EXPECT_TRUE(board.Exists("node2.ra"));
   EXPECT_FALSE(board.Exists("node3.ra"));
   EXPECT_FALSE(board.Exists("node1.ra"));
 
   live.Leave();
-  EXPECT_EQ(rt->LineUserName(2), "");
+  EXPECT_EQ(rt->nodes().CallerOn(2).name, "");
 }
 
 // Two doors configured for one line: the second keeps no record (the
@@ -164,11 +164,9 @@ TEST_F(RosterTest, WarnsWhenTheRosterCannotBeKept) {
     rt->GetDorinfo(c.node, "");
     EXPECT_TRUE(ScreenShows("\xFE WARNING!  Environment Variable RA is not set."));
     EXPECT_TRUE(ScreenShows("\xFE Multi-Node FUNCTIONs have been disabled!"));
-    EXPECT_FALSE(rt->MultiNodeActive());
-    EXPECT_FALSE(rt->roster.joined());
-    if (c.lineHeld) {
-      EXPECT_EQ(board.Read("USERON.BBS"), before);
-    }
+    EXPECT_FALSE(rt->nodes().Active());
+    // No record of this door's: the file as it was (created empty at most).
+    EXPECT_EQ(board.Exists("USERON.BBS") ? board.Read("USERON.BBS") : "", before);
     rt.reset();
     p.reset();
     fs = nullptr;
@@ -180,7 +178,7 @@ TEST_F(RosterTest, WarnsWhenTheRosterCannotBeKept) {
 TEST_F(RosterTest, FileStaysInItsOwnLayout) {
   rt->GetDorinfo("67", "");
   EXPECT_EQ(std::filesystem::file_size(board / "USERON.BBS"), 68u * 104u);
-  EXPECT_EQ(rt->LineUserName(67), "Cy Dee");
+  EXPECT_EQ(rt->nodes().CallerOn(67).name, "Cy Dee");
   EXPECT_EQ(rt->session.OnlineMessageFile, ".\\node67.ra");
 }
 
@@ -194,9 +192,9 @@ TEST_F(RosterTest, BoardsUseronIsNeverWritten) {
     WriteUseron(true, {{"Ann Bee"}, {"Cy Dee"}});
     const std::string before = board.Read("RA/USERON.BBS");
     rt->GetDorinfo("2", "");
-    EXPECT_FALSE(rt->OwnRoster());
-    EXPECT_FALSE(rt->roster.joined());
-    EXPECT_EQ(rt->FindUserLine(), 2);
+    EXPECT_FALSE(rt->nodes().OwnRoster());
+    EXPECT_FALSE(board.Exists("USERON.BBS"));
+    EXPECT_EQ(rt->nodes().FindUserLine(), 2);
     EXPECT_EQ(board.Read("RA/USERON.BBS"), before);
     EXPECT_FALSE(board.Exists("USERON.BBS"));
   }

@@ -20,7 +20,7 @@ TEST_F(MultiNodeTest, LayoutChosenBySizeAtEveryCall) {
     std::string bytes;
     bool missing;
     bool newLayout;
-    std::vector<std::string> names;  // LineUserName of lines 1, 2, 3
+    std::vector<std::string> names;  // the callers on lines 1, 2, 3
   };
   std::string both = Useron(false, std::vector<Line>(104, Line{"Ann Bee"}));  // 67 x 104 bytes
   std::vector<Case> cases = {
@@ -36,7 +36,7 @@ TEST_F(MultiNodeTest, LayoutChosenBySizeAtEveryCall) {
     if (!c.missing) board.Write("RA/USERON.BBS", c.bytes);
     rt->session.UseronNewLayout = !c.newLayout;
     for (int line = 1; line <= 3; ++line) {
-      EXPECT_EQ(rt->LineUserName(static_cast<int16_t>(line)), c.names[line - 1]) << "line " << line;
+      EXPECT_EQ(rt->nodes().CallerOn(static_cast<int16_t>(line)).name, c.names[line - 1]) << "line " << line;
       EXPECT_EQ(rt->session.UseronNewLayout, c.newLayout);
     }
   }
@@ -60,14 +60,14 @@ TEST_F(MultiNodeTest, FindUserLine) {
       SCOPED_TRACE(std::string(c.what) + (newLayout ? " (104)" : " (67)"));
       std::filesystem::remove(board / "RA/USERON.BBS");
       if (!c.missing) WriteUseron(newLayout, c.lines);
-      EXPECT_EQ(rt->FindUserLine(), c.line);
+      EXPECT_EQ(rt->nodes().FindUserLine(), c.line);
     }
   }
 }
 
-// LineUserName: the name and whether the line takes messages; nothing for a
+// CallerOn: the name and whether the line takes messages; nothing for a
 // line out of range, a free line, or a partial last record.
-TEST_F(MultiNodeTest, LineUserName) {
+TEST_F(MultiNodeTest, CallerOn) {
   std::string bytes = Useron(true, {{"Ann Bee", 0, "", 0}, {""}, {"Cy Dee", 0, "", 1}});
   board.Write("RA/USERON.BBS", bytes + Useron(true, {{"Half"}}).substr(0, 50));
   struct Case {
@@ -78,9 +78,9 @@ TEST_F(MultiNodeTest, LineUserName) {
   for (const Case& c : std::vector<Case>{{1, "Ann Bee", true}, {2, "", true}, {3, "Cy Dee", false},
                                          {4, "", false}, {0, "", false}, {-1, "", false}}) {
     SCOPED_TRACE(c.line);
-    rt->LineAcceptsMessages = !c.accepts;
-    EXPECT_EQ(rt->LineUserName(c.line), c.name);
-    EXPECT_EQ(rt->LineAcceptsMessages, c.accepts);
+    const door::LineCaller got = rt->nodes().CallerOn(c.line);
+    EXPECT_EQ(got.name, c.name);
+    EXPECT_EQ(got.acceptsMessages, c.accepts);
   }
 }
 
@@ -98,7 +98,7 @@ TEST_F(MultiNodeTest, ListingByteForByte) {
   board.Write("RA/Kestrix.Use", Kestrix({"Ghost", "", "Playing Trade Wars", "", ""}));
   board.Write("RA/node02.ra", "x");
   board.Write("RA/node04.ra", "x");  // waiting beats do-not-disturb
-  rt->WhoIsOnline();
+  rt->nodes().WhoIsOnline();
 
   const std::string title = "Callers On-Line to THE TEST BOARD";  // 33 characters
   const std::string pad(23, ' ');
@@ -190,7 +190,7 @@ TEST_F(MultiNodeTest, BusyListingByteForByteAndOnTheSysopsScreen) {
     std::snprintf(name, sizeof name, "RA/node%02d.ra", n);
     board.Write(name, "x");
   }
-  rt->WhoIsOnline();
+  rt->nodes().WhoIsOnline();
   const std::string sent = Sent();
   const std::string header = "Location\r\n" + kC2 + kRule79 + "\r\n";
   const size_t from = sent.find(header) + header.size(), to = sent.find(kC2 + kRule79, from);
@@ -222,7 +222,7 @@ TEST_F(MultiNodeTest, BusyListingByteForByteAndOnTheSysopsScreen) {
       if (charByChar) r.SetHotKeys(false, door::MakeKeySet("\x01"));  // no key of it is ever typed
       // Start where a session is: text on the screen in another colour.
       for (int i = 0; i < 30; ++i) r.SendLine(1, 12, 0, std::string(static_cast<size_t>(i) * 7 % 79, '#'));
-      r.WhoIsOnline();
+      r.nodes().WhoIsOnline();
       r.SendText(0, 7, 0, "after");
     }
     EXPECT_EQ(platforms[0]->caller().sent, platforms[1]->caller().sent);
@@ -258,7 +258,7 @@ TEST_F(MultiNodeTest, WaitingMarkUsesTheMessageFileNames) {
     rt->session.SemaphoreDir = c.sem;
     board.Write(c.file, "x");
     ClearSent();
-    rt->WhoIsOnline();
+    rt->nodes().WhoIsOnline();
     EXPECT_NE(Sent().find("Ann Bee            " + kC14 + "*" + kC15 + " 12"), std::string::npos);
     std::filesystem::remove(board / c.file);
   }
@@ -271,7 +271,7 @@ TEST_F(MultiNodeTest, WaitingMarkOnlyForEntriesThatExist) {
   std::filesystem::create_directories(board / "RA/NODE01.RA");
   std::filesystem::create_symlink(board / "RA/nothing", board / "RA/node02.ra");
   board.Write("RA/Node03.Ra", "x");
-  rt->WhoIsOnline();
+  rt->nodes().WhoIsOnline();
   EXPECT_NE(Sent().find("Ann Bee            " + kC14 + "*"), std::string::npos);
   EXPECT_NE(Sent().find("Cy Dee             " + kC14 + "+"), std::string::npos);
   EXPECT_NE(Sent().find("Ed Fox             " + kC14 + "*"), std::string::npos);
@@ -280,7 +280,7 @@ TEST_F(MultiNodeTest, WaitingMarkOnlyForEntriesThatExist) {
 TEST_F(MultiNodeTest, LongBoardNameIsCutAndItsRuleAsLong) {
   rt->session.BbsName = std::string(70, 'B');
   WriteUseron(false, {});
-  rt->WhoIsOnline();
+  rt->nodes().WhoIsOnline();
   std::string title = ("Callers On-Line to " + std::string(70, 'B')).substr(0, 80);
   EXPECT_EQ(Sent().substr(0, 4 + kC15.size() + 82), "\x1b[2J" + kC15 + title + "\r\n");
   EXPECT_NE(Sent().find(kC12 + std::string(80, '\xC4') + "\r\n"), std::string::npos);
@@ -309,7 +309,7 @@ TEST_F(MultiNodeTest, ListingFailures) {
     if (!c.useron.empty()) board.Write("RA/USERON.BBS", c.useron);
     if (!c.kestrix.empty()) board.Write("RA/Kestrix.Use", c.kestrix);
     ClearSent();
-    EXPECT_EQ(EndCode([&] { rt->WhoIsOnline(); }), c.endCode);
+    EXPECT_EQ(EndCode([&] { rt->nodes().WhoIsOnline(); }), c.endCode);
     std::string sent = Sent();
     size_t at = sent.find(header);
     ASSERT_NE(at, std::string::npos);
@@ -336,7 +336,7 @@ TEST_F(MultiNodeTest, FailedReadEndsTheListingAtItsRow) {
   WriteUseron(false, lines);
   board.Write("RA/Kestrix.Use", Kestrix(std::vector<std::string>(40, "")));
   faulty.FailNth(testing_support::FaultyFs::Op::Read, 2, EIO, "Kestrix.Use");
-  EXPECT_EQ(EndCode([&] { rt->WhoIsOnline(); }), 161);
+  EXPECT_EQ(EndCode([&] { rt->nodes().WhoIsOnline(); }), 161);
   EXPECT_NE(Sent().find("Caller 30 "), std::string::npos);
   EXPECT_EQ(Sent().find("Caller 31 "), std::string::npos);
 }
@@ -351,11 +351,11 @@ TEST_F(MultiNodeTest, InactiveDoesNothing) {
     rt->session.MultiNode = which != 0;
     rt->session.RemoteAccessMode = which == 0;
     Type("2\rhello\r\r");
-    rt->WhoIsOnline();
-    rt->SendOnlineMessage();
-    rt->GetOnlineMessage();
-    EXPECT_EQ(rt->FindUserLine(), 1);
-    EXPECT_EQ(rt->LineUserName(2), "");
+    rt->nodes().WhoIsOnline();
+    rt->nodes().SendOnlineMessage();
+    rt->nodes().GetOnlineMessage();
+    EXPECT_EQ(rt->nodes().FindUserLine(), 1);
+    EXPECT_EQ(rt->nodes().CallerOn(2).name, "");
     EXPECT_EQ(Sent(), "");
     EXPECT_FALSE(board.Exists("RA/node02.ra"));
     EXPECT_EQ(board.Read("RA/node01.ra"), "waiting");
