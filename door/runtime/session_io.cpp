@@ -160,37 +160,50 @@ void SessionIo::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
   KeyWatch& watch = rt_.keyWatch();
   const dos::DateTime now = rt_.exiting ? dos::DateTime{} : rt_.Now();
   watch.WatchSession(now);
+  const Color before = currentColor_;
   std::string& remote = runRemote_;
-  std::string& local = runLocal_;
   remote.clear();
-  local.clear();
   for (const ColorText& p : pieces) {
     if (!(p.color == currentColor_)) {
       currentColor_ = p.color;
-      if (s.AnsiGraphics) {
-        // SetColor's sequence, to the sysop's screen whether snoop is on or not.
-        const std::string seq = screen::AnsiColourSequence(p.color.Background, p.color.Foreground, p.color.Blink);
-        remote += seq;
-        local += seq;
-      }
+      if (s.AnsiGraphics) remote += screen::AnsiColourSequence(p.color.Background, p.color.Foreground, p.color.Blink);
     }
     remote += p.text;
-    if (s.LocalMode) {
-      local += p.text;
-    } else if (snoopOn_) {
-      for (size_t at = 0; at < p.text.size();) {  // the bell rings at the caller only
-        size_t bell = std::min(p.text.find(static_cast<char>(kBell), at), p.text.size());
-        local.append(p.text, at, bell - at);
-        at = bell + 1;
+  }
+  if (lineEnd) remote += "\r\n";
+  SendBlock(remote);
+  // The sysop's screen takes what LocalWrite would of the same run: each
+  // colour (whether snoop is on or not) set without its sequence read back,
+  // and the text, whose bell rings at the caller only.
+  screen::LocalStream& local = p_.stream();
+  const bool text = s.LocalMode || snoopOn_;
+  bool drawn = false;
+  Color c = before;
+  for (const ColorText& p : pieces) {
+    if (!(p.color == c)) {
+      c = p.color;
+      if (s.AnsiGraphics) {
+        local.WriteColour(c.Background, c.Foreground, c.Blink);
+        drawn = true;
       }
     }
+    if (!text || p.text.empty()) continue;
+    drawn = true;
+    if (s.LocalMode) {
+      local.Write(p.text);
+      continue;
+    }
+    for (size_t at = 0; at < p.text.size();) {
+      size_t bell = std::min(p.text.find(static_cast<char>(kBell), at), p.text.size());
+      if (bell > at) local.Write(p.text.substr(at, bell - at));
+      at = bell + 1;
+    }
   }
-  if (lineEnd) {
-    remote += "\r\n";
-    if (s.LocalMode || snoopOn_) local += "\r\n";
+  if (lineEnd && text) {
+    local.Write("\r\n");
+    drawn = true;
   }
-  SendBlock(remote);
-  if (!local.empty()) LocalWrite(local);
+  if (drawn) p_.Frame();
   watch.WatchSession(now);
   if (lineEnd && rt_.statusDisplay().On()) rt_.statusDisplay().Keep();
 }

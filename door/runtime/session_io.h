@@ -104,7 +104,7 @@ class SessionIo {
   bool outputAborted_ = false;
   uint8_t pendingHotKey_ = 0;
   uint8_t initFunction_ = 0x04;  // the initialise function the probe chose
-  std::string runRemote_, runLocal_;  // SendRun's buffers, kept for their capacity
+  std::string runRemote_;  // SendRun's buffer, kept for its capacity
 };
 
 }  // namespace door

@@ -35,4 +35,9 @@ inline std::string AnsiColourSequence(uint8_t back, uint8_t fore, uint8_t blink)
   return seq;
 }
 
+// The attribute that sequence sets, from any attribute before it.
+constexpr uint8_t AnsiColourAttribute(uint8_t back, uint8_t fore, uint8_t blink) {
+  return static_cast<uint8_t>((blink == 1 ? kAttrBlink : 0) | (back & 7) << 4 | (fore & 15));
+}
+
 }  // namespace screen

@@ -45,9 +45,14 @@ int PosParam(const std::vector<int>& p, size_t i) { return i < p.size() ? std::m
 }  // namespace
 
 // Bytes the stream acts on; every other byte is shown as its glyph.
-static bool IsControl(unsigned char c) {
-  return c == 0x07 || c == 0x08 || c == 0x09 || c == 0x0A || c == 0x0D || c == kEsc;
-}
+struct ControlTable {
+  bool control[256] = {};
+  constexpr ControlTable() {
+    for (unsigned char c : {0x07, 0x08, 0x09, 0x0A, 0x0D, 0x1B}) control[c] = true;
+  }
+};
+constexpr ControlTable kControls;
+static bool IsControl(unsigned char c) { return kControls.control[c]; }
 
 void LocalStream::WriteGlyphs(std::string_view bytes) {
   if (state_ != State::Text) {
@@ -55,6 +60,14 @@ void LocalStream::WriteGlyphs(std::string_view bytes) {
     return;
   }
   w_.PutRun(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+void LocalStream::WriteColour(uint8_t back, uint8_t fore, uint8_t blink) {
+  if (state_ != State::Text) {
+    Write(AnsiColourSequence(back, fore, blink));
+    return;
+  }
+  w_.SetAttr(AnsiColourAttribute(back, fore, blink));
 }
 
 void LocalStream::Write(std::string_view bytes) {
@@ -81,8 +94,15 @@ void LocalStream::Write(std::string_view bytes) {
         continue;
       case State::Csi:
         if (IsParamByte(c) || IsIntermediate(c)) {
-          if (params_.size() < kMaxParamBytes) params_.push_back(static_cast<char>(c));
-          else overflow_ = true;
+          // The whole run of parameter and intermediate bytes at once.
+          size_t end = i + 1;
+          while (end < bytes.size() && (IsParamByte(static_cast<unsigned char>(bytes[end])) ||
+                                        IsIntermediate(static_cast<unsigned char>(bytes[end]))))
+            ++end;
+          const size_t room = kMaxParamBytes - params_.size();
+          if (end - i > room) overflow_ = true;
+          params_.append(bytes.data() + i, std::min(end - i, room));
+          i = end - 1;
           continue;
         }
         state_ = State::Text;

@@ -21,6 +21,9 @@ class LocalStream {
   // (BEL BS TAB LF CR ESC): shown as glyphs in one piece. Inside an open
   // escape sequence they go through Write like any other bytes.
   void WriteGlyphs(std::string_view bytes);
+  // AnsiColourSequence(back, fore, blink) as Write would take it: its
+  // attribute set at once, or the sequence written inside an open one.
+  void WriteColour(uint8_t back, uint8_t fore, uint8_t blink);
 
  private:
   void Sequence(char final);

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/screen/pc_colour.h"
 #include "screen_fixture.h"
 
 namespace {
@@ -129,6 +130,30 @@ TEST(Stream, BellIsCountedForTheConsole) {
   EXPECT_EQ(sc.s.Bells(), 3u);
   sc.out.Write("y\x1b[7m");
   EXPECT_EQ(sc.s.Bells(), 3u);
+}
+
+// A colour set at once is the colour sequence written: for every colour,
+// from any attribute, and inside an escape or a control sequence left open
+// by the bytes before it (where the sequence breaks or finishes it).
+TEST(Stream, WriteColourIsItsSequenceWritten) {
+  for (const char* before : {"", "x", "\x1b", "\x1b[", "\x1b[1;", "\x1b[7", "\x1b(", "\x1b[7mz"}) {
+    for (int blink = 0; blink <= 1; ++blink) {
+      for (int back = 0; back < 8; ++back) {
+        for (int fore = 0; fore < 16; ++fore) {
+          SCOPED_TRACE(testing::Message() << "after '" << before + (before[0] == '\x1b') << "' colour " << back << ","
+                                          << fore << "," << blink);
+          Screen a, b;
+          for (Screen* sc : {&a, &b}) sc->out.Write(std::string("\x1b[0;1;35;44m") + before);
+          a.out.Write(screen::AnsiColourSequence(back, fore, blink));
+          b.out.WriteColour(back, fore, blink);
+          for (Screen* sc : {&a, &b}) sc->out.Write("Ab1;m");
+          EXPECT_EQ(a.s.Attr(), b.s.Attr());
+          EXPECT_EQ(a.Row(1), b.Row(1));
+          for (int col = 1; col <= 8; ++col) EXPECT_EQ(a.s.At(col, 1).attr, b.s.At(col, 1).attr) << "column " << col;
+        }
+      }
+    }
+  }
 }
 
 TEST(Stream, OneByteWritesFinishASequence) {
