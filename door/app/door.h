@@ -73,7 +73,7 @@ class Door {
   void MenuLoop();
   void ViewPrevious();
   [[noreturn]] void LogOff();
-  [[noreturn]] void Quit();
+  void Quit();  // the parting screen; the menu loop then returns
   void PressEnterPrompt();
 
   // --- configuration and colours (config.cpp)

@@ -66,8 +66,10 @@ std::string Runtime::ValidateDir(std::string_view dirIn) {
   const dos::Paths& ps = paths();
   std::string saved = ps.CurrentDir();
   if (saved.empty()) dos::Halt(6);
-  auto IsDir = [&ps](std::string_view d) {
+  std::string host;  // where dir led
+  auto IsDir = [&ps, &host](std::string_view d) {
     dos::Resolved r = ps.Resolve(d);
+    host = std::move(r.host);
     return r.error == 0 && r.isDir;
   };
   if (!dir.empty() && !IsDir(dir)) {
@@ -75,7 +77,8 @@ std::string Runtime::ValidateDir(std::string_view dirIn) {
     SendLine(0, 10, 0, dir);
     dos::Halt(6);
   }
-  if (!IsDir(saved)) dos::Halt(6);
+  // The way back is the directory just proved when dir led to it (".\\").
+  if ((dir.empty() || host != ps.CurrentHostDir()) && !IsDir(saved)) dos::Halt(6);
   return Cut(dir + "\\", 255);
 }
 
@@ -108,15 +111,22 @@ void Runtime::GetDropFile(std::string_view nodeText, std::string_view file) {
 
 void Runtime::ReadDropFile(const std::string& name, bool notAFile) {
   WriteDebugLog("Searching For " + name);
-  if (notAFile || !FileExists(name)) {
-    WriteDebugLog("Could not find " + name);
-    dos::Halt(4);
-  }
-
   std::array<std::string, 13> lines;  // 1 to 12
   {
     dos::TextFile f(paths());
-    dos::Check(f.Reset(name));
+    // Searched for, then opened. A name a search takes as it is (up to 79
+    // characters, no wildcards) that opens is one the search finds, so it
+    // is opened first and searched for only when the open fails: that
+    // decides between "not found" and the open's own error, as before.
+    const bool plain = name.size() <= 79 && name.find_first_of("*?") == std::string::npos;
+    const bool opened = !notAFile && plain && f.Reset(name) == 0;
+    if (!opened) {
+      if (notAFile || !FileExists(name)) {
+        WriteDebugLog("Could not find " + name);
+        dos::Halt(4);
+      }
+      dos::Check(f.Reset(name));
+    }
     WriteDebugLog("Reading Dorinfo");
     for (int i = 1; i <= 12 && !f.Eof(); ++i) dos::Check(f.ReadLine(lines[i], 255));
     dos::Check(f.Close());

@@ -100,7 +100,6 @@ class TextFile {
   size_t bufSize_ = 4096;
   std::unique_ptr<char[]> block_;  // what one read fills, bufSize_ bytes
   size_t blockSize_ = 0;
-  bool eofSeen_ = false;
   std::string atomicTarget_;  // host path of the file the temporary replaces
   std::string atomicTemp_;
   int deferredError_ = 0;     // a failed buffered write (reported at Close) or read

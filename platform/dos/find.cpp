@@ -30,11 +30,12 @@ uint8_t HostAttributes(HostFs& fs, const std::string& host, std::string_view nam
 
 namespace {
 
-// The directory a pattern searches (its host path) and the names in it
-// that match its last part, in byte order; false when it finds nothing.
-bool Candidates(const Paths& paths, std::string_view pattern, std::string& dirHost, std::vector<std::string>& names) {
+// A pattern's directory part (as written, with its separator or "X:") and
+// its last part, the names it matches.
+void SplitPattern(std::string_view pattern, std::string_view& dirPart, std::string_view& last) {
   std::string_view p = pattern.substr(0, pattern.find('\0'));
-  std::string_view dirPart, last = p;
+  dirPart = {};
+  last = p;
   size_t cut = p.find_last_of("\\/");
   if (cut != std::string_view::npos) {
     dirPart = p.substr(0, cut + 1);
@@ -43,12 +44,26 @@ bool Candidates(const Paths& paths, std::string_view pattern, std::string& dirHo
     dirPart = p.substr(0, 2);
     last = p.substr(2);
   }
+}
+
+// The names in dirHost that match last, in byte order; false when the
+// directory cannot be listed.
+bool Matches(const Paths& paths, const std::string& dirHost, std::string_view last, std::vector<std::string>& names) {
+  if (paths.fs().ListDir(dirHost, names) < 0) return false;
+  std::erase_if(names, [last](const std::string& name) { return !WildcardMatch(last, name); });
+  std::sort(names.begin(), names.end());
+  return true;
+}
+
+// The directory a pattern searches (its host path) and the names in it
+// that match its last part, in byte order; false when it finds nothing.
+bool Candidates(const Paths& paths, std::string_view pattern, std::string& dirHost, std::vector<std::string>& names) {
+  std::string_view dirPart, last;
+  SplitPattern(pattern, dirPart, last);
   if (last.empty()) return false;
   Resolved dir = paths.Resolve(dirPart);
   if (dir.error != 0 || !dir.isDir) return false;
-  if (paths.fs().ListDir(dir.host, names) < 0) return false;
-  std::erase_if(names, [last](const std::string& name) { return !WildcardMatch(last, name); });
-  std::sort(names.begin(), names.end());
+  if (!Matches(paths, dir.host, last, names)) return false;
   dirHost = std::move(dir.host);
   return true;
 }
@@ -93,8 +108,24 @@ std::vector<std::string> FindAnyNames(const Paths& paths, std::string_view patte
   return names;
 }
 
+// FindFiles(name, kAnyFile) is not empty: the first match whose stat
+// answers. A name without wildcards is tried as written first, which a
+// search would match too; only when it is not there is the directory listed
+// for the same name in another case.
 bool FileExists(const Paths& paths, std::string_view name) {
-  return !FindFiles(paths, name.substr(0, 79), kAnyFile).empty();
+  std::string_view dirPart, last;
+  SplitPattern(name.substr(0, 79), dirPart, last);
+  if (last.empty()) return false;
+  Resolved dir = paths.Resolve(dirPart);
+  if (dir.error != 0 || !dir.isDir) return false;
+  HostFs& fs = paths.fs();
+  struct stat st{};
+  const bool plain = last.find_first_of("*?") == std::string_view::npos && last != "." && last != "..";
+  if (plain && fs.Stat(HostPath(dir.host, std::string(last)), &st) == 0) return true;
+  std::vector<std::string> names;
+  if (!Matches(paths, dir.host, last, names)) return false;
+  return std::any_of(names.begin(), names.end(),
+                     [&](const std::string& n) { return fs.Stat(HostPath(dir.host, n), &st) == 0; });
 }
 
 uint32_t FileSizeOf(const Paths& paths, std::string_view name) {

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <mutex>
 #include <set>
+#include <string_view>
 
 namespace dos {
 
@@ -95,18 +96,28 @@ class PosixFs final : public HostFs {
   int Access(const std::string& path, int mode) override {
     return Result(::faccessat(AT_FDCWD, path.c_str(), mode, AT_EACCESS));
   }
+  // The directory read with getdents64 straight into a buffer of our own:
+  // opendir() would also fstat() the directory to size a buffer it mallocs.
   int ListDir(const std::string& path, std::vector<std::string>& names) override {
     names.clear();
-    DIR* d = ::opendir(path.c_str());
-    if (!d) return -errno;
-    errno = 0;
-    while (dirent* e = ::readdir(d)) {
-      std::string name(e->d_name);
-      if (name != "." && name != "..") names.push_back(std::move(name));
-      errno = 0;
+    int fd;
+    do fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -errno;
+    alignas(8) char buf[32768];  // as much as readdir() reads at once
+    int err = 0;
+    for (;;) {
+      ssize_t n = ::getdents64(fd, buf, sizeof buf);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) err = errno;
+      if (n <= 0) break;
+      for (ssize_t at = 0; at < n;) {
+        const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
+        std::string_view name(e->d_name);
+        if (name != "." && name != "..") names.emplace_back(name);
+        at += e->d_reclen;
+      }
     }
-    int err = errno;
-    ::closedir(d);
+    ::close(fd);
     return err ? -err : 0;
   }
   int Fchmod(int fd, mode_t mode) override { return Result(::fchmod(fd, mode)); }

@@ -163,6 +163,31 @@ Resolved Paths::ResolvePlace(std::string_view dosPath, Place* place) const {
   else
     cur = cwd->second;
 
+  // Several names to look up, each as written: one stat of the whole path
+  // answers for all of them when it succeeds, since the host got there only
+  // through directories of exactly those names, the first thing the walk
+  // below tries for each. Otherwise the walk finds what is missing.
+  if (s.parts.size() >= 2 && std::none_of(s.parts.begin(), s.parts.end(), [](const std::string& p) {
+        return p == "." || p == "..";
+      })) {
+    Place whole = cur;
+    whole.parts.insert(whole.parts.end(), s.parts.begin(), s.parts.end());
+    std::string host = whole.Host();
+    struct stat st{};
+    if (fs_.Stat(host, &st) == 0) {
+      const bool isDir = S_ISDIR(st.st_mode);
+      r.host = std::move(host);
+      if (s.dirOnly && !isDir) {
+        r.error = 3;
+        return r;
+      }
+      r.exists = true;
+      r.isDir = isDir;
+      if (place) *place = std::move(whole);
+      return r;
+    }
+  }
+
   for (size_t i = 0; i < s.parts.size(); ++i) {
     const std::string& name = s.parts[i];
     const bool last = i + 1 == s.parts.size();
@@ -226,6 +251,11 @@ std::string Paths::CurrentDir() const {
     text += it->second.parts[i];
   }
   return text;
+}
+
+std::string Paths::CurrentHostDir() const {
+  auto it = cwd_.find(drive_);
+  return it == cwd_.end() ? roots_.at(drive_) : it->second.Host();
 }
 
 int Paths::ChangeDir(std::string_view dosPath) {

@@ -47,6 +47,8 @@ class Paths {
   // "C:\BBS\PIRAX" style text of the current directory of the current drive.
   std::string CurrentDir() const;
   char CurrentDrive() const { return drive_; }
+  // The host directory the current directory of the current drive stands for.
+  std::string CurrentHostDir() const;
   // Changes directory (and drive when the path starts with "X:", as Turbo
   // Pascal's ChDir does); 0 or 3/15.
   int ChangeDir(std::string_view dosPath);

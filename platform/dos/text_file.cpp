@@ -38,7 +38,6 @@ void TextFile::Start(int fd, bool writing) {
   writing_ = writing;
   buf_.clear();
   pos_ = 0;
-  eofSeen_ = false;
   atomicTarget_.clear();
   atomicTemp_.clear();
   deferredError_ = 0;
@@ -126,10 +125,11 @@ int TextFile::Fill() {
     block_.reset(new char[bufSize_]);
     blockSize_ = bufSize_;
   }
-  ssize_t got = ReadFull(paths_.fs(), fd_, block_.get(), bufSize_);
+  // One read: what is there now. A short one needs no second read to prove
+  // the end, since every reader of the buffer fills it again when it runs out.
+  ssize_t got = paths_.fs().Read(fd_, block_.get(), bufSize_);
   if (got > 0) buf_.append(block_.get(), static_cast<size_t>(got));
   if (got < 0) return DosErrorFromErrno(static_cast<int>(got), false);
-  eofSeen_ = static_cast<size_t>(got) < bufSize_;
   return 0;
 }
 
