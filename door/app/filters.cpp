@@ -70,7 +70,7 @@ void Door::CheckBadWords() {
 
 void Door::ShowBadWords() {
   const auto& c = DoorColors;
-  if (rt.FileExists("Pirax.Bad")) {
+  if (rt.FileExists("PIRAX.BAD")) {
     rt.ClearScreen();
     rt.ShowFile(c.MenuColor, 0, c.BackColor, "PIRAX.BAD", "");
   } else {

@@ -135,7 +135,8 @@ void Door::PostMessage() {
   AskSubject(*this);
   EnterLines(*this);
 
-  if (rt.FileExists("Pirax.Bad")) {
+  // Searched for by the name it is opened by (a search matches any case).
+  if (rt.FileExists("PIRAX.BAD")) {
     CheckBadWords();
     if (msg.BadWordFound) {
       const Color high = On(DoorColors.MenuHighlightColor);

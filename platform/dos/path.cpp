@@ -115,9 +115,9 @@ Paths::Split Paths::SplitPath(std::string_view dosPath) const {
 }
 
 int Paths::LookupComponent(const std::string& hostDir, const std::string& name, std::string* hostName,
-                           bool* isDir) const {
+                           bool* isDir, int exactRc) const {
   struct stat st{};
-  int rc = fs_.Stat(JoinHost(hostDir, name), &st);
+  int rc = exactRc != 0 ? exactRc : fs_.Stat(JoinHost(hostDir, name), &st);
   if (rc == 0) {
     *hostName = name;
     *isDir = S_ISDIR(st.st_mode);
@@ -167,6 +167,9 @@ Resolved Paths::ResolvePlace(std::string_view dosPath, Place* place) const {
   // answers for all of them when it succeeds, since the host got there only
   // through directories of exactly those names, the first thing the walk
   // below tries for each. Otherwise the walk finds what is missing.
+  // When it fails and the walk comes to the last name through exactly
+  // those directories, its answer is that name's own stat.
+  int wholeRc = 0;
   if (s.parts.size() >= 2 && std::none_of(s.parts.begin(), s.parts.end(), [](const std::string& p) {
         return p == "." || p == "..";
       })) {
@@ -174,7 +177,8 @@ Resolved Paths::ResolvePlace(std::string_view dosPath, Place* place) const {
     whole.parts.insert(whole.parts.end(), s.parts.begin(), s.parts.end());
     std::string host = whole.Host();
     struct stat st{};
-    if (fs_.Stat(host, &st) == 0) {
+    wholeRc = fs_.Stat(host, &st);
+    if (wholeRc == 0) {
       const bool isDir = S_ISDIR(st.st_mode);
       r.host = std::move(host);
       if (s.dirOnly && !isDir) {
@@ -199,7 +203,7 @@ Resolved Paths::ResolvePlace(std::string_view dosPath, Place* place) const {
     const std::string dir = cur.Host();
     std::string hostName;
     bool isDir = false;
-    int err = LookupComponent(dir, name, &hostName, &isDir);
+    int err = LookupComponent(dir, name, &hostName, &isDir, last ? wholeRc : 0);
     if (err != 0 && err != 2 && err != 3) {
       r.error = err;
       return r;
@@ -213,6 +217,7 @@ Resolved Paths::ResolvePlace(std::string_view dosPath, Place* place) const {
       r.host = JoinHost(dir, name);
       return r;
     }
+    if (hostName != name) wholeRc = 0;  // the walk left the path as written
     cur.parts.push_back(hostName);
     if (last) {
       r.host = cur.Host();

@@ -77,8 +77,9 @@ class Paths {
   // Finds name in hostDir: 0 (found; *hostName and *isDir set), 2 absent,
   // 3 hostDir itself is missing or not a directory, or the DOS number of a
   // lookup the host could not answer (161 for EIO, 5 for EACCES).
+  // exactRc: the failed stat of hostDir/name already made (-errno), or 0.
   int LookupComponent(const std::string& hostDir, const std::string& name, std::string* hostName,
-                      bool* isDir) const;
+                      bool* isDir, int exactRc = 0) const;
   // Resolve, also giving the place of the entry when it exists.
   Resolved ResolvePlace(std::string_view dosPath, Place* place) const;
 
