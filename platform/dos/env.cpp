@@ -1,6 +1,8 @@
 // The process environment as a table.
 #include "platform/dos/env.h"
 
+#include <string_view>
+
 extern char** environ;
 
 namespace dos {
@@ -8,10 +10,11 @@ namespace dos {
 Environment Environment::FromProcess() {
   std::map<std::string, std::string> vars;
   for (char** e = environ; e && *e; ++e) {
-    std::string entry(*e);
+    // Name and value taken straight from the entry; a name given twice keeps its first value.
+    std::string_view entry(*e);
     size_t eq = entry.find('=');
-    if (eq == std::string::npos) continue;
-    vars.emplace(entry.substr(0, eq), entry.substr(eq + 1));
+    if (eq == std::string_view::npos) continue;
+    vars.try_emplace(std::string(entry.substr(0, eq)), entry.substr(eq + 1));
   }
   return Environment(std::move(vars));
 }
