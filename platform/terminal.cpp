@@ -21,6 +21,7 @@ void Terminal::Delay(int64_t ms) {
 bool Terminal::WaitForInputOr(int64_t deadlineMs, int otherFd) {
   if (Host::TakeResized()) console_->Repaint();
   bool seen = SysopScreenVisible();
+  keyboard_->WaitComing();
   console_->Render(screen_, true);
   if (keyboard_->KeyWaiting()) return false;
   // Someone has just started looking: the caller reckoned this wait for nobody.
@@ -34,13 +35,15 @@ bool Terminal::WaitForInputOr(int64_t deadlineMs, int otherFd) {
     if (Host::SignalFd() >= 0) fds[n++] = {Host::SignalFd(), POLLIN, 0};
     if (otherFd >= 0) fds[n++] = {otherFd, POLLIN, 0};
     int kbFd = keyboard_->PollFd();
+    const int kb = n;
     if (kbFd >= 0) fds[n++] = {kbFd, POLLIN, 0};
     int64_t wait = deadlineMs - now;
     if (wait > INT_MAX) wait = INT_MAX;
     if (Host::HangupRequested()) {
       // nothing to wait for: the program ends
     } else if (n > 0) {
-      ::poll(fds, n, static_cast<int>(wait));
+      int woke = ::poll(fds, n, static_cast<int>(wait));
+      if (kbFd >= 0) keyboard_->Polled(woke != 0 && fds[kb].revents != 0);
     } else {
       clock_.Sleep(wait);
     }

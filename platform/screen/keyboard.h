@@ -70,6 +70,11 @@ class Keyboard {
   virtual int PollFd() const = 0;  // -1 when there is no keyboard
   // When the decoder holds a lone Esc, the time by which to look again; -1 none.
   virtual int64_t Deadline() const = 0;
+  // The key wait tells what it polls: WaitComing() before its draw (the
+  // poll of PollFd() that follows will see whatever becomes ready), and
+  // Polled(ready) after the poll, ready when PollFd() was among what woke it.
+  virtual void WaitComing() {}
+  virtual void Polled(bool /*ready*/) {}
 };
 
 class Console;

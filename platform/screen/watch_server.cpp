@@ -272,6 +272,8 @@ void WatchServer::Pump() {
 }
 
 void WatchServer::Render(const TextScreen& s, bool force) {
+  const bool waitNext = waitComing_;
+  waitComing_ = false;
   if (!Open()) {
     if (!allowed_ || failed_) return;
     const WatchOffer* o = offer_ ? offer_() : nullptr;
@@ -286,8 +288,9 @@ void WatchServer::Render(const TextScreen& s, bool force) {
   // Called with every line of output. With nobody connected only every
   // kLooksBetweenClocks-th call reads the clock (a newcomer waits at most a
   // few lines of output to be let in); before a wait (force) the sockets are
-  // looked at without a clock.
+  // looked at without a clock, unless the wait's poll will look (WaitComing).
   int64_t now = 0;
+  if (force && waitNext && lastPollQuiet_ && watchers_.empty()) return;
   if (!force) {
     if (watchers_.empty() && ++looksSinceClock_ < kLooksBetweenClocks) return;
     looksSinceClock_ = 0;
@@ -437,6 +440,14 @@ class WatchKeyboard final : public Keyboard {
   }
   int PollFd() const override { return server_->PollFd(terminal_->PollFd()); }
   int64_t Deadline() const override { return terminal_->Deadline(); }
+  void WaitComing() override {
+    terminal_->WaitComing();
+    server_->WaitComing();
+  }
+  void Polled(bool ready) override {
+    terminal_->Polled(ready);
+    server_->Polled(ready);
+  }
 
  private:
   enum class Source { kNone, kTerminal, kWatcher };

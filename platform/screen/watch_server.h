@@ -62,6 +62,12 @@ class WatchServer {
   void Render(const TextScreen& s, bool force);
   // Accepts, reads and writes whatever is ready, without waiting.
   void Pump();
+  // The key wait's draw comes next, then a poll of PollFd(): with nobody
+  // connected and nothing ready at the last such poll, the draw needs no
+  // look at the sockets, as that poll wakes for a newcomer.
+  void WaitComing() { waitComing_ = true; }
+  // What the key wait's poll saw: ready when PollFd() woke it.
+  void Polled(bool ready) { lastPollQuiet_ = !ready; }
   // The descriptor the key wait polls: readable when a watcher connects,
   // sends or can take more, or when other is readable (the console's
   // keyboard, watched through the same descriptor). other is returned
@@ -114,6 +120,7 @@ class WatchServer {
   std::deque<uint8_t> keys_;
   int64_t lastFrameMs_ = 0;
   int looksSinceClock_ = 0;
+  bool waitComing_ = false, lastPollQuiet_ = false;
 };
 
 // The console the door draws on, with the watchers added: every frame the
