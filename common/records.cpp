@@ -6,10 +6,11 @@
 
 namespace common {
 
-std::string GetText(const uint8_t* rec, size_t offset, size_t maxLen) {
-  size_t len = std::min<size_t>(rec[offset], maxLen);
-  return std::string(reinterpret_cast<const char*>(rec + offset + 1), len);
+std::string_view TextView(const uint8_t* rec, size_t offset, size_t maxLen) {
+  return {reinterpret_cast<const char*>(rec + offset + 1), std::min<size_t>(rec[offset], maxLen)};
 }
+
+std::string GetText(const uint8_t* rec, size_t offset, size_t maxLen) { return std::string(TextView(rec, offset, maxLen)); }
 
 void PutText(uint8_t* rec, size_t offset, size_t maxLen, std::string_view text) {
   size_t len = std::min(text.size(), maxLen);

@@ -15,6 +15,8 @@ namespace common {
 
 // text(N): the stored length byte is trusted only up to N.
 std::string GetText(const uint8_t* rec, size_t offset, size_t maxLen);
+// The same text where it lies in the record (valid while the record is).
+std::string_view TextView(const uint8_t* rec, size_t offset, size_t maxLen);
 void PutText(uint8_t* rec, size_t offset, size_t maxLen, std::string_view text);
 int16_t GetInt16(const uint8_t* rec, size_t offset);
 void PutInt16(uint8_t* rec, size_t offset, int16_t value);

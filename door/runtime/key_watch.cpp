@@ -43,6 +43,8 @@ void KeyWatch::WatchSession() {
   WatchSession(rt_.Now());
 }
 
+dos::DateTime KeyWatch::CallTime() { return rt_.exiting ? dos::DateTime{} : rt_.Now(); }
+
 void KeyWatch::WatchSession(const dos::DateTime& t) {
   if (rt_.exiting) return;
   StatusDisplay& status = rt_.statusDisplay();

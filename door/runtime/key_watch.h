@@ -31,6 +31,9 @@ class KeyWatch {
   void WatchSession();
   // The same at a time already read (an output call reads the clock once).
   void WatchSession(const dos::DateTime& now);
+  // The time an output call's watches judge by, read once for the call
+  // (not at all while the exit procedure runs: the watch then ends nothing).
+  dos::DateTime CallTime();
   // The watch has looked at t: its slot and minute are counted.
   void LookedAt(const dos::DateTime& t);
 

@@ -14,6 +14,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/records.h"
 #include "door/runtime/online.h"
 #include "door/runtime/text.h"
 #include "platform/dos/end.h"
@@ -46,32 +47,13 @@ constexpr std::array<const char*, 6> kStatusTexts = {
 };
 constexpr uint8_t kStatusDoor = 3, kStatusDoorActivity = 6;
 
-// A record's text(max) at off (its length byte, then the characters), where it lies.
-std::string_view TextAt(const uint8_t* rec, size_t off, size_t max) {
-  return {reinterpret_cast<const char*>(rec + off + 1), std::min<size_t>(rec[off], max)};
-}
-
-// s cut or filled with spaces to width, as PadRight gives it.
-void AppendPadRight(std::string& out, std::string_view s, size_t width) {
-  s = s.substr(0, width);
-  out += s;
-  out.append(width - s.size(), ' ');
-}
-
-// n in decimal.
-void AppendNumber(std::string& out, uint32_t n) {
-  char digits[10];
-  char* end = std::to_chars(digits, digits + sizeof digits, n).ptr;
-  out.append(digits, end);
-}
-
 }  // namespace
 
 void DecodeUseron(const uint8_t* rec, bool newLayout, UseronRecord& r) {
   const UseronLayout& l = newLayout ? kNewLayout : kOldLayout;
-  r.Name.assign(TextAt(rec, 0, 35));
+  r.Name.assign(common::TextView(rec, 0, 35));
   r.BaudRate = static_cast<uint16_t>(rec[l.baud] | rec[l.baud + 1] << 8);
-  r.City.assign(TextAt(rec, l.city, 25));
+  r.City.assign(common::TextView(rec, l.city, 25));
   r.DoNotDisturb = rec[l.doNotDisturb];
   r.Status = rec[l.status];
 }
@@ -308,7 +290,7 @@ void MultiNode::WhoIsOnline() {
     if (kestrix.IsOpen()) {
       const uint8_t* krec = nullptr;
       dos::Check(kestrix.Next(krec));
-      activity = TextAt(krec, kDoorActivityAt, 255);
+      activity = common::TextView(krec, kDoorActivityAt, 255);
     }
     if (r.Name.empty()) continue;
     uint8_t status = r.Status;
@@ -328,16 +310,10 @@ void MultiNode::WhoIsOnline() {
     AppendPadRight(row, r.Name, 18);
     row += ' ';
     const size_t lineAt = row.size();
-    // Line, speed and status share their colour: one piece. The line
-    // number as PadLeft gives it: three places, a longer one cut to three.
-    char number[12];
-    const size_t digits = static_cast<size_t>(std::to_chars(number, number + sizeof number, n).ptr - number);
-    if (digits < 3) row.append(3 - digits, ' ');
-    row.append(number, std::min<size_t>(digits, 3));
+    // Line, speed and status share their colour: one piece.
+    AppendPadLeft(row, IntToStr(n), 3);
     row += "     ";
-    const size_t baudAt = row.size();
-    AppendNumber(row, r.BaudRate);
-    row.append(7 - (row.size() - baudAt), ' ');
+    AppendPadRight(row, WordToStr(r.BaudRate), 7);
     row += "   ";
     AppendPadRight(row, statusText, 15);
     row += ' ';

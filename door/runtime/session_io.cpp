@@ -95,14 +95,8 @@ void SessionIo::SendBytes(std::string_view text) {
     // at once, as the single transmits would have sent it.
     SendBlock(text);
     if (!snoopOn_) return;
-    if (text.find(static_cast<char>(kBell)) == std::string_view::npos) {
-      LocalWrite(text);
-    } else {
-      std::string local;  // the bell rings at the caller only
-      for (char c : text)
-        if (c != static_cast<char>(kBell)) local.push_back(c);
-      LocalWrite(local);
-    }
+    ToSysopWithoutBells(text);
+    p_.Frame();
     return;
   }
   std::string local;
@@ -120,11 +114,20 @@ void SessionIo::SendBytes(std::string_view text) {
   if (!local.empty()) LocalWrite(local);
 }
 
+void SessionIo::ToSysopWithoutBells(std::string_view text) {
+  screen::LocalStream& local = p_.stream();
+  for (size_t at = 0; at < text.size();) {
+    const size_t bell = std::min(text.find(static_cast<char>(kBell), at), text.size());
+    if (bell > at) local.Write(text.substr(at, bell - at));
+    at = bell + 1;
+  }
+}
+
 void SessionIo::SendText(Color c, std::string_view text) {
   if (hotKeysActive_ && outputAborted_) return;
   // One look at the clock for the whole call; the link is checked at each watch.
   KeyWatch& watch = rt_.keyWatch();
-  const dos::DateTime now = rt_.exiting ? dos::DateTime{} : rt_.Now();
+  const dos::DateTime now = watch.CallTime();
   watch.WatchSession(now);
   if (!(c == currentColor_)) {
     currentColor_ = c;
@@ -158,7 +161,7 @@ void SessionIo::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
   const Session& s = rt_.session;
   // One look at the clock for the whole run, as SendText.
   KeyWatch& watch = rt_.keyWatch();
-  const dos::DateTime now = rt_.exiting ? dos::DateTime{} : rt_.Now();
+  const dos::DateTime now = watch.CallTime();
   watch.WatchSession(now);
   const Color before = currentColor_;
   std::string& remote = runRemote_;
@@ -189,15 +192,8 @@ void SessionIo::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
     }
     if (!text || p.text.empty()) continue;
     drawn = true;
-    if (s.LocalMode) {
-      local.Write(p.text);
-      continue;
-    }
-    for (size_t at = 0; at < p.text.size();) {
-      size_t bell = std::min(p.text.find(static_cast<char>(kBell), at), p.text.size());
-      if (bell > at) local.Write(p.text.substr(at, bell - at));
-      at = bell + 1;
-    }
+    if (s.LocalMode) local.Write(p.text);
+    else ToSysopWithoutBells(p.text);
   }
   if (lineEnd && text) {
     local.Write("\r\n");

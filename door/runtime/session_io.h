@@ -88,6 +88,9 @@ class SessionIo {
 
  private:
   void SendBytes(std::string_view text);
+  // Text the caller was sent, to the sysop's screen (not drawn yet): its
+  // bell rings at the caller only.
+  void ToSysopWithoutBells(std::string_view text);
   // The one way to the caller: function 03h until there is room, then the
   // transmit; a link held back too long ends the door with 7. Gives the
   // answer of the last status call (-1 for none).

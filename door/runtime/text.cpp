@@ -59,16 +59,31 @@ std::string LeftStr(std::string_view s, int n) {
   return Cut(s, static_cast<size_t>(n));
 }
 
+void AppendPadLeft(std::string& out, std::string_view s, int width) {
+  if (width < 1) return;
+  const size_t w = static_cast<size_t>(width);
+  if (s.size() < w) out.append(w - s.size(), ' ');
+  out += s.substr(0, w);
+}
+
+void AppendPadRight(std::string& out, std::string_view s, int width) {
+  if (width < 1) return;
+  const size_t w = static_cast<size_t>(width);
+  out += s.substr(0, w);
+  if (s.size() < w) out.append(w - s.size(), ' ');
+}
+
+// A text cut to its width stays whole; one filled to it is cut to 255.
 std::string PadLeft(std::string_view s, int width) {
-  if (width < 1) return {};
-  if (s.size() >= static_cast<size_t>(width)) return Cut(s, static_cast<size_t>(width));
-  return Cut(std::string(width - s.size(), ' ') + std::string(s), 255);
+  std::string out;
+  AppendPadLeft(out, s, width);
+  return s.size() >= out.size() ? out : Cut(out, 255);
 }
 
 std::string PadRight(std::string_view s, int width) {
-  if (width < 1) return {};
-  if (s.size() >= static_cast<size_t>(width)) return Cut(s, static_cast<size_t>(width));
-  return Cut(std::string(s) + std::string(width - s.size(), ' '), 255);
+  std::string out;
+  AppendPadRight(out, s, width);
+  return s.size() >= out.size() ? out : Cut(out, 255);
 }
 
 std::string CenterText(std::string_view s, int width) {

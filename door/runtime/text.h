@@ -26,6 +26,10 @@ std::string TrimRight(std::string_view s);
 std::string LeftStr(std::string_view s, int n);
 std::string PadLeft(std::string_view s, int width);
 std::string PadRight(std::string_view s, int width);
+// PadLeft / PadRight of s appended to out (for widths up to 255, the same
+// bytes), for texts built piece by piece in one buffer.
+void AppendPadLeft(std::string& out, std::string_view s, int width);
+void AppendPadRight(std::string& out, std::string_view s, int width);
 std::string CenterFill(std::string_view s, int width);
 std::string CenterText(std::string_view s, int width);  // CenterFill without the right-hand fill
 std::string StringOfChar(int count, char c);
