@@ -99,19 +99,31 @@ void SessionIo::SendBytes(std::string_view text) {
     p_.Frame();
     return;
   }
-  std::string local;
-  local.reserve(text.size());
-  for (char c : text) {
+  // A key is looked for after the first character, so that one already
+  // waiting stops the output there, and after each piece of up to
+  // kHotKeyPiece characters that follows: a piece goes to the driver in one
+  // transmit, long before a caller could press anything in between, and a
+  // slow link still gets a look each time the driver has taken a piece.
+  std::string& local = hotLocal_;
+  local.clear();
+  for (size_t at = 0; at < text.size();) {
+    const std::string_view piece = text.substr(at, at == 0 ? 1 : kHotKeyPiece);
+    at += piece.size();
     int status = -1;
     if (!localMode) {
-      status = ToCaller(std::string_view(&c, 1));
-      if (snoopOn_ && c != static_cast<char>(kBell)) local.push_back(c);
+      status = ToCaller(piece);
+      if (snoopOn_) AppendWithoutBells(local, piece);
     } else {
-      local.push_back(c);
+      local += piece;
     }
     if (hotKeysActive_ && HotKeyCheck(status)) break;
   }
   if (!local.empty()) LocalWrite(local);
+}
+
+void SessionIo::AppendWithoutBells(std::string& to, std::string_view text) {
+  for (char c : text)
+    if (c != static_cast<char>(kBell)) to.push_back(c);
 }
 
 void SessionIo::ToSysopWithoutBells(std::string_view text) {
@@ -152,7 +164,7 @@ void SessionIo::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
     return;
   }
   if (hotKeysActive_) {
-    // Every character is a chance to stop: piece by piece.
+    // A hot key may stop the output inside any piece: piece by piece.
     for (size_t i = 0; i + 1 < pieces.size(); ++i) SendText(pieces[i].color, pieces[i].text);
     if (lineEnd) SendLine(pieces.back().color, pieces.back().text);
     else SendText(pieces.back().color, pieces.back().text);
@@ -206,10 +218,7 @@ void SessionIo::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
 
 void SessionIo::NewLine() {
   const bool localMode = rt_.session.LocalMode;
-  if (!localMode) {
-    SendChar(13);
-    SendChar(10);
-  }
+  SendBlock("\r\n");
   if (snoopOn_ || localMode) LocalWrite("\r\n");
   if (rt_.statusDisplay().On()) rt_.statusDisplay().Keep();
 }
@@ -259,14 +268,13 @@ void SessionIo::ClearHotKeys() {
 }
 
 void SessionIo::RubOut(uint8_t ch) {
+  const char rubOut[] = {static_cast<char>(kBackspace), static_cast<char>(ch), static_cast<char>(kBackspace)};
+  const std::string_view bytes(rubOut, sizeof rubOut);
   if (!rt_.session.LocalMode) {
     rt_.keyWatch().WatchSession();
-    SendChar(kBackspace);
-    SendChar(ch);
-    SendChar(kBackspace);
+    SendBlock(bytes);
   }
-  std::string local{static_cast<char>(kBackspace), static_cast<char>(ch), static_cast<char>(kBackspace)};
-  LocalWrite(local);
+  LocalWrite(bytes);
 }
 
 void SessionIo::ClearScreen() {

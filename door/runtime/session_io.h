@@ -72,7 +72,7 @@ class SessionIo {
   bool HotKeysActive() const { return hotKeysActive_; }
   // A hot key stopped the output; cleared when the key is taken or another comes.
   bool OutputAborted() const { return outputAborted_; }
-  // The check after each character of output; true when output must stop.
+  // The look for a key between pieces of output; true when output must stop.
   // status: the answer of a status call made just before (-1: ask now).
   bool HotKeyCheck(int status = -1);
   // A hot key stopped output and waits to be the next key.
@@ -91,6 +91,7 @@ class SessionIo {
   // Text the caller was sent, to the sysop's screen (not drawn yet): its
   // bell rings at the caller only.
   void ToSysopWithoutBells(std::string_view text);
+  static void AppendWithoutBells(std::string& to, std::string_view text);
   // The one way to the caller: function 03h until there is room, then the
   // transmit; a link held back too long ends the door with 7. Gives the
   // answer of the last status call (-1 for none).
@@ -108,6 +109,9 @@ class SessionIo {
   uint8_t pendingHotKey_ = 0;
   uint8_t initFunction_ = 0x04;  // the initialise function the probe chose
   std::string runRemote_;  // SendRun's buffer, kept for its capacity
+  std::string hotLocal_;   // the sysop's copy of output under hot keys, likewise
+  // The most characters that go to the driver between two looks for a hot key.
+  static constexpr size_t kHotKeyPiece = 64;
 };
 
 }  // namespace door

@@ -136,8 +136,11 @@ void ScreenWriter::ClearRect(int left, int top, int right, int bottom, uint8_t a
   if (left > kCols || right < 1 || top > kRows || bottom < 1) return;
   left = ClampCol(left), right = ClampCol(right), top = ClampRow(top), bottom = ClampRow(bottom);
   if (left > right || top > bottom) return;
-  for (int row = top; row <= bottom; ++row)
-    for (int col = left; col <= right; ++col) s_.cells_[s_.Index(col, row)] = Cell{' ', attr};
+  const auto width = static_cast<size_t>(right - left + 1);
+  // The first row's span is filled, and the others copied from it.
+  const Cell* first = s_.Row(top) + (left - 1);
+  std::fill_n(s_.Row(top) + (left - 1), width, Cell{' ', attr});
+  for (int row = top + 1; row <= bottom; ++row) std::copy_n(first, width, s_.Row(row) + (left - 1));
   Touch();
 }
 

@@ -46,6 +46,43 @@ TEST_F(RuntimeTest, KeptHotKeyStopsOutputAndIsTheNextKey) {
   EXPECT_EQ(rt->GetKey(), '2');
 }
 
+// Under hot keys the first character goes alone and the rest in pieces of
+// up to 64, each after a status call that tells whether a key waits: a key
+// pressed while a long text goes out is seen before the next piece, which
+// still goes, and the output stops after it (as a key seen before a single
+// character let that character go). A key that is no hot key is dropped
+// without stopping anything.
+TEST_F(RuntimeTest, HotKeyPressedWhileOutputGoesOutStopsItAfterTheNextPiece) {
+  const std::string text(300, 'x');
+  struct Row {
+    const char* key;
+    size_t pressedAfter;  // bytes sent when the caller presses it
+    size_t sentAtEnd;
+  };
+  const Row rows[] = {
+      {"Q", 0, 1},      // already waiting: one character
+      {"Q", 1, 65},     // once the first has gone: the piece after it
+      {"Q", 10, 129},   // during that piece: the one after
+      {"Q", 66, 193},   // during the next
+      {"Q", 300, 300},  // after the last: all of it
+      {"X", 10, 300},   // not a hot key: thrown away
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.key) + " after " + std::to_string(r.pressedAfter));
+    SetUp();
+    rt->SetHotKeys(true, MakeKeySet("Q"));
+    if (r.pressedAfter == 0) p->caller().Type(r.key);
+    else p->caller().TypeAfterSent(r.key, r.pressedAfter);
+    rt->SendText(rt->sessionIo().CurrentColor(), text);
+    EXPECT_EQ(Sent(), text.substr(0, r.sentAtEnd));
+    EXPECT_EQ(rt->sessionIo().OutputAborted(), r.sentAtEnd < text.size());
+    // The sysop's screen shows what the caller got, no more.
+    std::string row = text.substr(0, std::min<size_t>(r.sentAtEnd, 80));
+    row.resize(80, ' ');
+    EXPECT_EQ(p->textScreen().RowText(1), row);
+  }
+}
+
 TEST_F(RuntimeTest, OtherKeysDuringHotKeyOutputAreDropped) {
   rt->SetHotKeys(true, MakeKeySet("123456BQ"));
   p->caller().Type("X");

@@ -30,6 +30,11 @@ class FakeDriver final : public fossil::Driver {
 
   // The caller types bytes at monotonic time atMs (default: already waiting).
   void Type(std::string_view bytes, int64_t atMs = 0) { events_.push_back({atMs, std::string(bytes), false}); }
+  // The caller types bytes once the door has sent this many: a key pressed
+  // while output is on its way.
+  void TypeAfterSent(std::string_view bytes, size_t sentBytes) {
+    afterSent_.push_back({sentBytes, std::string(bytes)});
+  }
   // The caller hangs up at monotonic time atMs.
   void HangUpAt(int64_t atMs) { events_.push_back({atMs, "", true}); }
   void DropCarrier() { carrier_ = false; }
@@ -81,6 +86,14 @@ class FakeDriver final : public fossil::Driver {
  private:
   struct Event { int64_t at; std::string bytes; bool hangup; };
   void Pump() {
+    for (auto it = afterSent_.begin(); it != afterSent_.end();) {
+      if (sent.size() >= it->first) {
+        for (unsigned char c : it->second) in_.push_back(c);
+        it = afterSent_.erase(it);
+      } else {
+        ++it;
+      }
+    }
     int64_t now = clock_.MonotonicMs();
     for (auto it = events_.begin(); it != events_.end();) {
       if (it->at <= now) {
@@ -94,6 +107,7 @@ class FakeDriver final : public fossil::Driver {
   }
   dos::Clock& clock_;
   std::deque<Event> events_;
+  std::deque<std::pair<size_t, std::string>> afterSent_;
   std::deque<uint8_t> in_;
   bool carrier_ = true;
 };
