@@ -206,11 +206,34 @@ TEST_F(FaultTest, LookupFailuresAreTheDevicesErrors) {
   EXPECT_EQ(board.Get("exact.txt"), "x");
 }
 
-TEST_F(FaultTest, ListingFailureLeavesOnlyExactNames) {
+// A directory that can be entered but not listed still gives a name as
+// written, and the name in capitals (tried before any listing); any other
+// case form needs the listing.
+TEST_F(FaultTest, ListingFailureLeavesExactAndCapitalNames) {
   board.Put("exact.txt", "x");
+  board.Put("UPPER.TXT", "x");
+  board.Put("Mixed.Txt", "x");
   faulty.FailFrom(FaultyFs::Op::ListDir, 1, EACCES);
-  EXPECT_EQ(fpaths.Resolve("exact.txt").error, 0);
-  EXPECT_EQ(fpaths.Resolve("EXACT.TXT").error, 2);
+  struct Row { const char* name; int error; const char* host; };
+  const Row rows[] = {
+      {"exact.txt", 0, "exact.txt"}, {"EXACT.TXT", 2, nullptr}, {"upper.txt", 0, "UPPER.TXT"},
+      {"Upper.Txt", 0, "UPPER.TXT"}, {"mixed.txt", 2, nullptr},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    dos::Resolved r = fpaths.Resolve(row.name);
+    EXPECT_EQ(r.error, row.error);
+    if (row.host) {
+      EXPECT_EQ(r.host, board.Host(row.host));
+    }
+  }
+}
+
+// A disk that fails on the capital form's look-up is a failed disk too.
+TEST_F(FaultTest, CapitalFormLookupFailureIsTheDevicesError) {
+  board.Put("UPPER.TXT", "x");
+  faulty.FailNth(FaultyFs::Op::Stat, 2, EIO);
+  EXPECT_EQ(fpaths.Resolve("upper.txt").error, 161);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <sstream>
 
 #include "door/app/door.h"
+#include "platform/dos/ascii.h"
 #include "platform/dos/hostfs.h"
 #include "tests/faults/recording_fs.h"
 #include "tests/support/board.h"
@@ -150,11 +151,13 @@ class FaultMatrix : public ::testing::Test {
       if (clean_->calls[i].op == Op::Rename) firstRename = i;
     const bool beforeSave = at < firstRename;
     // The exit handler's own calls: those after the last one on another file
-    // than the log (the board's directory is looked at for both).
+    // than the log, in any of its case forms (the board's directory is looked
+    // at for both).
     int logStart = 0;
     for (int i = 0; i < static_cast<int>(clean_->calls.size()); ++i) {
       const std::string& p = clean_->calls[i].path;
-      if (p != clean_->board && p.find("pira_ERR.LOG") == std::string::npos) logStart = i + 1;
+      const std::string file = std::filesystem::path(p).filename().string();
+      if (p != clean_->board && !dos::AsciiEqualNoCase(file, "pira_ERR.LOG")) logStart = i + 1;
     }
     const bool onLog = at >= logStart;
     // Before the door installs its exit handler (the runtime's start-up)
