@@ -246,10 +246,12 @@ SESSION = [(b"Continue :", b"\r"), (b"Make a Choice Now :", b"2"), (b"Alias in P
 
 def session_rows(pirax, runs=7):
     """A whole session: start, post a message, view it, Q; after each, cat
-    sending the bytes that session's caller received, so a machine getting
-    busier or quieter weighs on both alike. The median CPU of each side, the
-    peak RSS and the bytes of the last session."""
-    cpus, cats, got, rss = [], [], b"", 0
+    sending the bytes that session's caller received, and the session's
+    system work done by a program with no door logic (floor_script), so a
+    machine getting busier or quieter weighs on all alike. The median CPU
+    of each side, the peak RSS and the bytes of the last session."""
+    floor = os.path.join(os.path.dirname(pirax), "bench", "session", "session_floor")
+    cpus, cats, floors, got, rss = [], [], [], b"", 0
     for _ in range(runs):
         with tempfile.TemporaryDirectory() as tmp:
             board(tmp)
@@ -258,8 +260,56 @@ def session_rows(pirax, runs=7):
                 sys.exit("session ended with %d" % code)
             cpus.append(cpu)
             rss = max(rss, peak)
+            written = {n: open(os.path.join(tmp, n), "rb").read()
+                       for n in ("Pirax.CLR", "TXTFILES/PIRAX.ANS", "TXTFILES/PIRAX.ASC")}
         cats.append(cat_to_socket(got)[0])
-    return median(cpus), median(cats), rss, got
+        if os.path.exists(floor):
+            with tempfile.TemporaryDirectory() as tmp:
+                board(tmp)
+                script = os.path.join(tmp, "floor.script")
+                with open(script, "wb") as f:
+                    f.write(floor_script(got, written))
+                code, cpu, floor_got, _ = run_on_socket([floor, script], tmp, SESSION)
+                if code != 0 or floor_got != got:
+                    sys.exit("the floor program's session went wrong (%d)" % code)
+                floors.append(cpu)
+    return median(cpus), median(cats), median(floors) if floors else 0.0, rss, got
+
+
+def floor_script(got, written):
+    """The session's system work in the door's order, for session_floor:
+    the start-up wait, the colour file written and the configuration and
+    drop file read, the node lock and watch socket, each screen sent up to
+    the text the caller answers, the bad-word list read and the second wait
+    when the message is finished, the two message files written when it is
+    saved, the message read to be shown, the goodbye screen read at the
+    end."""
+    def rec(op, data=b""):
+        return op + struct.pack("<I", len(data)) + data
+
+    def ms(n):
+        return struct.pack("<I", n)
+
+    chunks, at, prev = [], 0, 0
+    for marker, _ in SESSION:
+        at = got.index(marker, at) + len(marker)
+        chunks.append(got[prev:at])
+        prev = at
+    chunks.append(got[prev:])
+    out = rec(b"D", ms(1000)) + rec(b"F", b"Pirax.CLR\0" + written["Pirax.CLR"])
+    out += rec(b"R", b"PIRAX01.CFG") + rec(b"R", b"DORINFO1.DEF") + rec(b"L", b"pirax-node01")
+    for i, (_, keys) in enumerate(SESSION):
+        out += rec(b"S", chunks[i]) + rec(b"K", ms(len(keys)))
+        if keys == b"\r" and SESSION[i][0] == b"02:":  # the message is finished
+            out += rec(b"R", b"PIRAX.BAD") + rec(b"D", ms(1000))
+        elif keys == b"Y":  # saved
+            for name in ("TXTFILES/PIRAX.ANS", "TXTFILES/PIRAX.ASC"):
+                out += rec(b"F", name.encode() + b"\0" + written[name])
+        elif keys == b"1":  # shown
+            out += rec(b"R", b"TXTFILES/PIRAX.ANS")
+        elif keys == b"Q":
+            out += rec(b"R", b"TXTFILES/GOODBYE.ANS")
+    return out + rec(b"S", chunks[-1]) + rec(b"E")
 
 
 def whois_row(build):
@@ -345,11 +395,16 @@ def main():
     rows += binary_bench.showfile_rows(pirax)
     rows += binary_bench.wakeup_rows(pirax)
     rows += showfile_row(build)
-    cpu, base_cpu, rss, got = session_rows(pirax)
+    cpu, base_cpu, floor_cpu, rss, got = session_rows(pirax)
     _, base_rss = cat_to_socket(got)
     rows.append(("Whole session (start, post a message, view it, Q): CPU", "%.1f ms" % (cpu * 1e3),
                  "cat sending its %d bytes: %.1f ms" % (len(got), base_cpu * 1e3),
                  "%.1f x" % (cpu / base_cpu) if base_cpu > 0 else "-"))
+    if floor_cpu > 0:
+        rows.append(("Whole session beside the least its system work costs", "%.1f ms" % (cpu * 1e3),
+                     "the same waits, sends, reads, writes, lock and socket with no door logic: %.1f ms (%.1f x cat)"
+                     % (floor_cpu * 1e3, floor_cpu / base_cpu if base_cpu > 0 else 0.0),
+                     "%.1f x" % (cpu / floor_cpu)))
     rows.append(("Whole session: peak RSS", "%.1f MiB" % (rss / 1024.0), "cat, idle: %.1f MiB" % (base_rss / 1024.0),
                  "%.1f x" % (rss / base_rss)))
     rows.append(whois_row(build))
