@@ -3,27 +3,32 @@
 
 #include "platform/dos/ascii.h"
 
-#include <cstdio>
 
 namespace door {
 
 namespace {
-std::string TwoDigits(int v) {
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%02d", ((v % 100) + 100) % 100);
-  return buf;
+// Three numbers as "aa<sep>bb<sep>cc", each the last two digits of its value
+// (a negative one counted up from the hundred below it), with a leading zero.
+std::string ThreePairs(int a, int b, int c, char sep) {
+  char out[8];
+  int i = 0;
+  for (int v : {a, b, c}) {
+    v = ((v % 100) + 100) % 100;
+    if (i > 0) out[i++] = sep;
+    out[i++] = static_cast<char>('0' + v / 10);
+    out[i++] = static_cast<char>('0' + v % 10);
+  }
+  return std::string(out, static_cast<size_t>(i));
 }
 }  // namespace
 
 std::string Cut(std::string_view s, size_t n) { return std::string(s.substr(0, n)); }
 
-std::string TimeStr(const dos::DateTime& t) {
-  return TwoDigits(t.hour) + ":" + TwoDigits(t.minute) + ":" + TwoDigits(t.second);
-}
+std::string TimeStr(const dos::DateTime& t) { return ThreePairs(t.hour, t.minute, t.second, ':'); }
 
 std::string DateStr(const dos::DateTime& t) {
   // The year is written in full and its first two digits dropped.
-  return TwoDigits(t.month) + "-" + TwoDigits(t.day) + "-" + TwoDigits(t.year % 100);
+  return ThreePairs(t.month, t.day, t.year % 100, '-');
 }
 
 char LowerChar(char c) { return dos::AsciiLower(c); }

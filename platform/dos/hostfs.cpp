@@ -103,7 +103,9 @@ class PosixFs final : public HostFs {
     int fd;
     do fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); while (fd < 0 && errno == EINTR);
     if (fd < 0) return -errno;
-    alignas(8) char buf[32768];  // as much as readdir() reads at once
+    // One page at a time: a board's directories are small, and a larger
+    // buffer here would only push every call below it onto fresh stack.
+    alignas(8) char buf[4096];
     int err = 0;
     for (;;) {
       ssize_t n = ::getdents64(fd, buf, sizeof buf);

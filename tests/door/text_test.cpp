@@ -11,6 +11,7 @@ TEST(TextHelpers, TimeAndDate) {
   EXPECT_EQ(TimeStr({1992, 3, 7, 23, 59, 59, 99}), "23:59:59");
   EXPECT_EQ(DateStr({1992, 3, 7, 0, 0, 0, 0}), "03-07-92");
   EXPECT_EQ(DateStr({2000, 1, 1, 0, 0, 0, 0}), "01-01-00");
+  EXPECT_EQ(DateStr({2107, 12, 31, 0, 0, 0, 0}), "12-31-07");
 }
 
 struct TextRow { const char* what; std::string got; std::string want; };

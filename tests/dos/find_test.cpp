@@ -125,4 +125,16 @@ TEST_F(FindTest, FileSizeOfTakesTheFirstNormalFile) {
   EXPECT_EQ(dos::FileSizeOf(paths, "READONLY.TXT"), 2u);
 }
 
+// A directory whose listing takes many reads of the host's directory still
+// gives every name once, and the case-insensitive lookup finds the last.
+TEST(FindLargeDirectory, EveryNameOfALongListing) {
+  TempBoard board;
+  for (int i = 0; i < 600; ++i) board.Put("message-file-number-" + std::to_string(i) + ".txt", "");
+  dos::Environment env{std::map<std::string, std::string>{{"DOS_DRIVE_C", board.root()}}};
+  dos::Paths paths{dos::RealHostFs(), env, board.root()};
+  EXPECT_EQ(dos::FindFiles(paths, "*.TXT", dos::kAnyFile).size(), 600u);
+  EXPECT_TRUE(dos::FileExists(paths, "MESSAGE-FILE-NUMBER-599.TXT"));
+}
+
 }  // namespace
+
