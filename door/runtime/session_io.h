@@ -67,6 +67,9 @@ class SessionIo {
   void SetSnoop(bool on) { snoopOn_ = on; }
 
   // --- hot keys
+  // The most characters that go to the driver between two looks for a hot
+  // key (the first character of an output goes alone).
+  static constexpr size_t kHotKeyPiece = 64;
   void SetHotKeys(bool keep, const KeySet& keys);
   void ClearHotKeys();
   bool HotKeysActive() const { return hotKeysActive_; }
@@ -110,8 +113,6 @@ class SessionIo {
   uint8_t initFunction_ = 0x04;  // the initialise function the probe chose
   std::string runRemote_;  // SendRun's buffer, kept for its capacity
   std::string hotLocal_;   // the sysop's copy of output under hot keys, likewise
-  // The most characters that go to the driver between two looks for a hot key.
-  static constexpr size_t kHotKeyPiece = 64;
 };
 
 }  // namespace door

@@ -333,11 +333,14 @@ std::string Display::PhraseAt(const std::string& line, size_t& p) {
 
 bool Display::Emit(std::string_view out) {
   if (rt_.sessionIo().HotKeysActive()) {
-    // Character by character: a key already waiting stops the display
-    // after the first one.
-    for (size_t i = 0; i < out.size(); ++i) {
-      Remote(out.substr(i, 1));
-      Local(out.substr(i, 1));
+    // As the session's own output under hot keys: the first character
+    // alone, so that a key already waiting stops the display after it, then
+    // pieces, with a look for a key after each.
+    for (size_t at = 0; at < out.size();) {
+      const std::string_view piece = out.substr(at, at == 0 ? 1 : SessionIo::kHotKeyPiece);
+      at += piece.size();
+      Remote(piece);
+      Local(piece);
       if (rt_.sessionIo().HotKeyCheck()) return false;
     }
     return true;

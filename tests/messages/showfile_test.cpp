@@ -223,6 +223,21 @@ TEST_F(ShowFileTest, KeptHotKeyStopsTheDisplayMidFile) {
   EXPECT_EQ(rt->GetKey(), 'q');
 }
 
+// Under hot keys a file goes out as the session's other output does: its
+// first character alone, then pieces with a look for a key after each, so a
+// hot key pressed while a long line goes out stops it after that piece.
+TEST_F(ShowFileTest, HotKeyPressedDuringALongLineStopsItAfterThatPiece) {
+  board.Write("LONG.ASC", std::string(200, 'x') + "\r\n");
+  rt->session.AnsiGraphics = false;
+  rt->SetHotKeys(true, MakeKeySet("S"));
+  p->caller().TypeAfterSent("s", 10);
+  ClearSent();
+  rt->ShowFile(0, 0, 0, "LONG", "");
+  EXPECT_EQ(Sent(), std::string(1 + SessionIo::kHotKeyPiece, 'x'));
+  EXPECT_TRUE(rt->sessionIo().OutputAborted());
+  EXPECT_EQ(rt->GetKey(), 'S');
+}
+
 TEST_F(ShowFileTest, StatusLineStaysOnTheLocalScreen) {
   rt->statusDisplay().BuildPages();
   rt->statusDisplay().SetOn(true);
