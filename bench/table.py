@@ -11,7 +11,8 @@ the built door's ShowFile from the key to the last byte, without and with a
 console and through the link options, and its wake-ups per idle minute
 (bench/showfile/binary_bench.py); ShowFile throughput in-process (beside
 cat, from showfile_bench); CPU and peak memory of a whole session (beside
-cat sending the same bytes); WhoIsOnline over 250 lines (beside a 2-line listing, from
+cat sending the same bytes, and beside bench/session/session_floor doing
+the session's system work with no door logic); WhoIsOnline over 250 lines (beside a 2-line listing, from
 online_bench), and in the built door (beside the same in-process,
 bench/online/whois_binary.py); the editor's time from a key to its redrawn screen on a pty
 (beside a pty that only echoes the key)."""
