@@ -164,7 +164,7 @@ void SessionIo::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
     return;
   }
   if (hotKeysActive_) {
-    // A hot key may stop the output inside any piece: piece by piece.
+    // A hot key may stop the output inside any of them: one SendText each.
     for (size_t i = 0; i + 1 < pieces.size(); ++i) SendText(pieces[i].color, pieces[i].text);
     if (lineEnd) SendLine(pieces.back().color, pieces.back().text);
     else SendText(pieces.back().color, pieces.back().text);

@@ -3,7 +3,6 @@
 
 #include "platform/dos/ascii.h"
 
-
 namespace door {
 
 namespace {

@@ -138,8 +138,8 @@ void ScreenWriter::ClearRect(int left, int top, int right, int bottom, uint8_t a
   if (left > right || top > bottom) return;
   const auto width = static_cast<size_t>(right - left + 1);
   // The first row's span is filled, and the others copied from it.
-  const Cell* first = s_.Row(top) + (left - 1);
-  std::fill_n(s_.Row(top) + (left - 1), width, Cell{' ', attr});
+  Cell* first = s_.Row(top) + (left - 1);
+  std::fill_n(first, width, Cell{' ', attr});
   for (int row = top + 1; row <= bottom; ++row) std::copy_n(first, width, s_.Row(row) + (left - 1));
   Touch();
 }
