@@ -99,31 +99,23 @@ void SessionIo::SendBytes(std::string_view text) {
     p_.Frame();
     return;
   }
-  // A key is looked for after the first character, so that one already
-  // waiting stops the output there, and after each piece of up to
-  // kHotKeyPiece characters that follows: a piece goes to the driver in one
-  // transmit, long before a caller could press anything in between, and a
-  // slow link still gets a look each time the driver has taken a piece.
-  std::string& local = hotLocal_;
-  local.clear();
+  // A key is looked for after each piece (HotKeyPiece): a piece goes to the
+  // driver in one transmit, long before a caller could press anything in
+  // between, and a slow link still gets a look each time the driver has
+  // taken one. The sysop's screen is drawn once, after the last.
   for (size_t at = 0; at < text.size();) {
-    const std::string_view piece = text.substr(at, at == 0 ? 1 : kHotKeyPiece);
+    const std::string_view piece = HotKeyPiece(text, at);
     at += piece.size();
     int status = -1;
     if (!localMode) {
       status = ToCaller(piece);
-      if (snoopOn_) AppendWithoutBells(local, piece);
+      if (snoopOn_) ToSysopWithoutBells(piece);
     } else {
-      local += piece;
+      p_.stream().Write(piece);
     }
     if (hotKeysActive_ && HotKeyCheck(status)) break;
   }
-  if (!local.empty()) LocalWrite(local);
-}
-
-void SessionIo::AppendWithoutBells(std::string& to, std::string_view text) {
-  for (char c : text)
-    if (c != static_cast<char>(kBell)) to.push_back(c);
+  if (!text.empty() && (localMode || snoopOn_)) p_.Frame();
 }
 
 void SessionIo::ToSysopWithoutBells(std::string_view text) {

@@ -68,8 +68,12 @@ class SessionIo {
 
   // --- hot keys
   // The most characters that go to the driver between two looks for a hot
-  // key (the first character of an output goes alone).
+  // key. An output's first character goes alone, so that a key already
+  // waiting stops it there; HotKeyPiece is the piece of text from at.
   static constexpr size_t kHotKeyPiece = 64;
+  static std::string_view HotKeyPiece(std::string_view text, size_t at) {
+    return text.substr(at, at == 0 ? 1 : kHotKeyPiece);
+  }
   void SetHotKeys(bool keep, const KeySet& keys);
   void ClearHotKeys();
   bool HotKeysActive() const { return hotKeysActive_; }
@@ -94,7 +98,6 @@ class SessionIo {
   // Text the caller was sent, to the sysop's screen (not drawn yet): its
   // bell rings at the caller only.
   void ToSysopWithoutBells(std::string_view text);
-  static void AppendWithoutBells(std::string& to, std::string_view text);
   // The one way to the caller: function 03h until there is room, then the
   // transmit; a link held back too long ends the door with 7. Gives the
   // answer of the last status call (-1 for none).
@@ -112,7 +115,6 @@ class SessionIo {
   uint8_t pendingHotKey_ = 0;
   uint8_t initFunction_ = 0x04;  // the initialise function the probe chose
   std::string runRemote_;  // SendRun's buffer, kept for its capacity
-  std::string hotLocal_;   // the sysop's copy of output under hot keys, likewise
 };
 
 }  // namespace door

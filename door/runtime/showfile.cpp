@@ -333,11 +333,9 @@ std::string Display::PhraseAt(const std::string& line, size_t& p) {
 
 bool Display::Emit(std::string_view out) {
   if (rt_.sessionIo().HotKeysActive()) {
-    // As the session's own output under hot keys: the first character
-    // alone, so that a key already waiting stops the display after it, then
-    // pieces, with a look for a key after each.
+    // In the session's hot-key pieces, with a look for a key after each.
     for (size_t at = 0; at < out.size();) {
-      const std::string_view piece = out.substr(at, at == 0 ? 1 : SessionIo::kHotKeyPiece);
+      const std::string_view piece = SessionIo::HotKeyPiece(out, at);
       at += piece.size();
       Remote(piece);
       Local(piece);

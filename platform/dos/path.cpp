@@ -130,15 +130,17 @@ int Paths::LookupComponent(const std::string& hostDir, const std::string& name, 
   // The name in capitals, as DOS programs write it, is the first of all its
   // case forms in byte order ('A' < 'a'), so the listing below would choose
   // it whenever it is there: one stat answers without the listing.
-  const std::string upper = AsciiUpper(name);
-  if (rc == -ENOENT && upper != name) {
-    rc = fs_.Stat(JoinHost(hostDir, upper), &st);
-    if (rc == 0) {
-      *hostName = upper;
-      *isDir = S_ISDIR(st.st_mode);
-      return 0;
+  if (rc == -ENOENT) {
+    std::string upper = AsciiUpper(name);
+    if (upper != name) {
+      rc = fs_.Stat(JoinHost(hostDir, upper), &st);
+      if (rc == 0) {
+        *hostName = std::move(upper);
+        *isDir = S_ISDIR(st.st_mode);
+        return 0;
+      }
+      if (rc != -ENOENT) return DosErrorFromErrno(rc);
     }
-    if (rc != -ENOENT) return DosErrorFromErrno(rc);
   }
   std::vector<std::string> names;
   rc = fs_.ListDir(hostDir, names);
