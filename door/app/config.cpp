@@ -46,8 +46,13 @@ void Door::LoadConfig() {
                          : common::ReadRecordFile(rt.paths(), name, NodeConfig, common::Open::kReadWriteElseReadOnly);
   if (err != 0) {
     rt.SendLine(On(DoorColors.PromptColor), CenterText("[ CONFIG file not found in current directory ! ]", 78));
+    const std::string shown = ConfigFileName().empty() ? std::string("(no name after -C)") : ConfigFileName();
+    rt.endLines = {"Node configuration " + (name.empty() ? shown : rt.WhereIs(name, shown)) +
+                   (err == 2 || err == 3 ? " was not found" : " could not be read: " + ErrorText(err))};
     dos::Halt(11);
   }
+  // From here on the log and the status line say which node this is.
+  rt.SetNode(NodeConfig.Node);
   NodeConfig.DorinfoPath = UpperStr(NodeConfig.DorinfoPath);
   NodeConfig.OutputPath = UpperStr(NodeConfig.OutputPath);
   // The output directory is proved first.

@@ -77,16 +77,26 @@ void Door::Run() {
   if (!rt.platform().consoleTrouble.empty()) LogTrouble(rt.platform().consoleTrouble);
   LoadColors();
   LoadConfig();
-  rt.session.NodeText = Cut(IntToStr(NodeConfig.Node), 2);
   rt.session.MultiNode = NodeConfig.MultiNodeSystem == 1;
-  if (commandLine.DropFileGiven) rt.GetDropFile(rt.session.NodeText, commandLine.DropFile);
-  else rt.GetDorinfo(rt.session.NodeText, NodeConfig.DorinfoPath);
+  if (commandLine.DropFileGiven) {
+    // DOOR.SYS and DOOR32.SYS name no board: the origin line names it.
+    rt.session.BbsName = UpperStr(NodeConfig.OriginLine);
+    rt.GetDropFile(rt.session.NodeText, commandLine.DropFile);
+  } else {
+    rt.GetDorinfo(rt.session.NodeText, NodeConfig.DorinfoPath);
+  }
+  if (rt.nodes().NodeRefused())
+    LogTrouble("Node " + rt.session.NodeText + " is past line " + IntToStr(kRosterMaxLine) +
+               ", the last the door's USERON.BBS holds: who is online and on-line messages are off on this node");
   if (!rt.InitFossil()) {
     rt.SendLine(0, 15, 0, "\x07" + CenterText("[  WARNING!  Fossil not detected!  ]", 78));
     dos::Halt(0);
   }
   msg.PosterName = Cut(ProperName(rt.session.UserName), 35);
   Banner();
+  if (rt.nodes().NodeRefused())
+    rt.SendLine(On(DoorColors.MiscColor),
+                CenterText("Who is online and on-line messages are not available on node " + rt.session.NodeText + ".", 78));
   rt.statusDisplay().SetOn(true);
   CheckNoAccess();
   PressEnterPrompt();

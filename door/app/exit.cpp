@@ -131,8 +131,11 @@ void Door::DoorExitHandler() {
     return;
   }
   std::string entry = LogHeading(rt);
-  entry += Lines({when, "piraram Termination", node, TerminationText(end.code)});
-  rt.LocalWrite(Lines({when, "pira Program Termination", node, TerminationText(end.code)}));
+  // After the lines the entry always had: what the sysop must look at.
+  std::string detail;
+  for (const std::string& l : rt.endLines) detail += l + "\r\n";
+  entry += Lines({when, "piraram Termination", node, TerminationText(end.code)}) + detail;
+  rt.LocalWrite(Lines({when, "pira Program Termination", node, TerminationText(end.code)}) + detail);
   // The whole entry in one append, so nodes sharing the log never interleave.
   int err = dos::AppendWhole(rt.paths(), kLogName, entry);
   if (err != 0) rt.LocalWrite("pira_ERR.LOG could not be written: " + ErrorText(err) + "\r\n");

@@ -62,8 +62,8 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
     const std::string& a = args[i];
     if (a == "-d" && i + 1 < args.size()) {
       o.dir = args[++i];
-    } else if (!a.empty() && a.size() <= 2 && std::all_of(a.begin(), a.end(), ::isdigit) && o.node == 0 &&
-               std::stoi(a) > 0) {
+    } else if (!a.empty() && a.size() <= 5 && std::all_of(a.begin(), a.end(), ::isdigit) && o.node == 0 &&
+               std::stoi(a) > 0 && std::stoi(a) <= screen::WatchServer::kMaxNode) {
       o.node = std::stoi(a);
     } else {
       std::fprintf(stderr, "pirax: --watch does not take \"%s\"\n%s", a.c_str(), kWatchUsage);
@@ -128,22 +128,35 @@ std::vector<int> SocketNodes(const std::string& dir) {
   DIR* d = ::opendir(dir.c_str());
   if (!d) return nodes;
   while (dirent* e = ::readdir(d)) {
+    // PREFIXNN.sock: two digits, or more for a node past 99, as SocketName writes them.
     std::string_view n = e->d_name;
-    if (n.size() != kPrefix.size() + 7 || n.substr(0, kPrefix.size()) != kPrefix || n.substr(n.size() - 5) != ".sock")
+    if (n.size() < kPrefix.size() + 7 || n.size() > kPrefix.size() + 10 || n.substr(0, kPrefix.size()) != kPrefix ||
+        n.substr(n.size() - 5) != ".sock")
       continue;
-    std::string_view nn = n.substr(kPrefix.size(), 2);
-    if (!::isdigit(static_cast<unsigned char>(nn[0])) || !::isdigit(static_cast<unsigned char>(nn[1]))) continue;
-    int node = (nn[0] - '0') * 10 + (nn[1] - '0');
-    if (node > 0) nodes.push_back(node);
+    std::string_view nn = n.substr(kPrefix.size(), n.size() - kPrefix.size() - 5);
+    if (!std::all_of(nn.begin(), nn.end(), [](char c) { return c >= '0' && c <= '9'; })) continue;
+    int node = std::stoi(std::string(nn));
+    if (node > 0 && node <= screen::WatchServer::kMaxNode && screen::WatchServer::SocketName(kPrefix, node) == n)
+      nodes.push_back(node);
   }
   ::closedir(d);
   std::sort(nodes.begin(), nodes.end());
   return nodes;
 }
 
-std::string Column(std::string s, size_t width) {
-  if (s.size() > width) s.resize(width);
-  return s + std::string(width - s.size() + 1, ' ');
+// A column of width characters as the terminal shows them and a space: in
+// UTF-8 a character is its lead byte and what continues it (every CP437
+// glyph takes one place), else one byte.
+std::string Column(std::string s, size_t width, bool utf8) {
+  size_t chars = 0, at = 0;
+  for (; at < s.size(); ++at) {
+    const bool continues = utf8 && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80;
+    if (continues) continue;
+    if (chars == width) break;
+    ++chars;
+  }
+  s.resize(at);
+  return s + std::string(width - chars + 1, ' ');
 }
 
 int List(const Options& o, bool utf8) {
@@ -169,15 +182,17 @@ int List(const Options& o, bool utf8) {
       ++live;
       continue;
     }
-    table += std::string(nn) + Column(Shown(facts->caller, utf8), 25) + Column(Shown(facts->city, utf8), 20) +
-             Column(std::to_string(facts->minutesLeft), 4) + " " + Shown(facts->activity, utf8) + "\n";
+    table += std::string(nn) + Column(Shown(facts->caller, utf8), 25, utf8) +
+             Column(Shown(facts->city, utf8), 20, utf8) + Column(std::to_string(facts->minutesLeft), 4, utf8) + " " +
+             Shown(facts->activity, utf8) + "\n";
     ++live;
   }
   if (live == 0) {
     std::printf("No sessions running in %s.\n", o.dir.c_str());
     return 0;
   }
-  std::printf("Node  %s%sLeft  Doing\n%s", Column("Caller", 25).c_str(), Column("City", 20).c_str(), table.c_str());
+  std::printf("Node  %s%sLeft  Doing\n%s", Column("Caller", 25, utf8).c_str(), Column("City", 20, utf8).c_str(),
+              table.c_str());
   std::printf("Attach with: pirax --watch N%s\n", o.dir == "." ? "" : (" -d " + o.dir).c_str());
   return 0;
 }

@@ -1,6 +1,7 @@
-// The drop file DORINFO1.DEF and the Session record it fills; ValidateDir
-// and FileSizeOf.
-#include <array>
+// The drop file (DORINFO1.DEF, DOOR.SYS or DOOR32.SYS, drop_formats.h) and
+// the Session record it fills, the node's number, the link DOOR32.SYS hands
+// over; ValidateDir and FileSizeOf.
+#include "door/runtime/drop_formats.h"
 
 #include "door/runtime/runtime.h"
 #include "door/runtime/text.h"
@@ -11,14 +12,6 @@
 namespace door {
 
 namespace {
-
-// A decimal line of the drop file: leading spaces skipped, the rest wholly a
-// number that fits 16 bits, else 0.
-int16_t DropNumber(std::string_view text) {
-  int32_t v = 0;
-  if (!ParseInt(text, v) || v < INT16_MIN || v > INT16_MAX) return 0;
-  return static_cast<int16_t>(v);
-}
 
 // ENiGMA's DORINFO1.DEF repeats the first word of a name on both name
 // lines ("JBEAN", "JBEAN"): a last name exactly equal to the first is no
@@ -75,6 +68,7 @@ std::string Runtime::ValidateDir(std::string_view dirIn) {
   if (!dir.empty() && !IsDir(dir)) {
     SendLine(0, 15, 0, "A Directory Change error has occured trying to locate");
     SendLine(0, 10, 0, dir);
+    endLines = {"Directory " + WhereIs(dir, dir) + " could not be entered"};
     dos::Halt(6);
   }
   // The way back is the directory just proved when dir led to it (".\\").
@@ -82,8 +76,32 @@ std::string Runtime::ValidateDir(std::string_view dirIn) {
   return Cut(dir + "\\", 255);
 }
 
+void Runtime::SetNode(int node) {
+  session.Node = node;
+  session.NodeText = IntToStr(node);
+  // Two digits at least, as the status line and the error log always showed line 1.
+  session.LineText = node >= 0 && node < 10 ? "0" + session.NodeText : session.NodeText;
+}
+
+void Runtime::TakeNodeText(std::string_view nodeText) {
+  int32_t node = 0;
+  if (nodeText == session.NodeText) return;
+  if (ParseInt(nodeText, node)) SetNode(node);
+  else session.NodeText = std::string(nodeText);
+}
+
+std::string Runtime::WhereIs(std::string_view dosName, std::string_view shown) {
+  const dos::Resolved r = paths().Resolve(dosName);
+  if (!r.host.empty()) return r.host == shown ? std::string(shown) : std::string(shown) + " (" + r.host + ")";
+  // A directory on the way is missing: where its drive is, at least.
+  const char drive = r.drive != 0 ? r.drive : paths().CurrentDrive();
+  const std::string root = paths().DriveRoot(drive);
+  if (root.empty()) return std::string(shown);
+  return std::string(shown) + " (" + std::string(1, drive) + ": is " + root + ")";
+}
+
 void Runtime::GetDorinfo(std::string_view nodeText, std::string_view dirIn) {
-  session.NodeText = Cut(nodeText, 2);
+  TakeNodeText(nodeText);
   session.RemoteAccessMode = true;
   std::string name = "dorinfo1.def";
   session.BbsDir.clear();
@@ -93,11 +111,11 @@ void Runtime::GetDorinfo(std::string_view nodeText, std::string_view dirIn) {
     session.BbsDir = dir;
     name = dir + name;
   }
-  ReadDropFile(name, false);
+  ReadDropFile(name, name, false);
 }
 
 void Runtime::GetDropFile(std::string_view nodeText, std::string_view file) {
-  session.NodeText = Cut(nodeText, 2);
+  TakeNodeText(nodeText);
   session.RemoteAccessMode = true;
   std::string name = Cut(BoardPath(file), kPathMax);
   // The directory it is read from, as GetDorinfo names it: up to the last
@@ -106,12 +124,20 @@ void Runtime::GetDropFile(std::string_view nodeText, std::string_view file) {
   session.BbsDir = sep == std::string::npos ? std::string() : name.substr(0, sep) + "\\";
   // A directory (an empty name is the current one) is no drop file: not
   // found, as a missing one.
-  ReadDropFile(name, name.empty() || paths().Resolve(name).isDir);
+  ReadDropFile(name, std::string(file), name.empty() || paths().Resolve(name).isDir);
 }
 
-void Runtime::ReadDropFile(const std::string& name, bool notAFile) {
+[[noreturn]] void Runtime::NoDropFile(const std::string& where, const DropFault& fault, DropKind kind) {
+  std::string why = fault.why;
+  if (fault.line > 0 && why.rfind("line ", 0) != 0) why = "line " + std::to_string(fault.line) + ": " + why;
+  WriteDebugLog("Could not read " + where + " as " + DropKindName(kind) + ": " + why);
+  endLines = {"Drop file " + where + " could not be read as " + DropKindName(kind) + ": " + why};
+  dos::Halt(4);
+}
+
+void Runtime::ReadDropFile(const std::string& name, const std::string& shown, bool notAFile) {
   WriteDebugLog("Searching For " + name);
-  std::array<std::string, 13> lines;  // 1 to 12
+  std::string bytes;
   {
     dos::TextFile f(paths());
     // Searched for, then opened. A name a search takes as it is (up to 79
@@ -123,42 +149,41 @@ void Runtime::ReadDropFile(const std::string& name, bool notAFile) {
     if (!opened) {
       if (notAFile || !FileExists(name)) {
         WriteDebugLog("Could not find " + name);
+        endLines = {name.empty()   ? std::string("No drop file was named after -D")
+                    : notAFile     ? "Drop file " + WhereIs(name, shown) + " is a directory"
+                                   : "Drop file " + WhereIs(name, shown) + " was not found"};
         dos::Halt(4);
       }
       dos::Check(f.Reset(name));
     }
     WriteDebugLog("Reading Dorinfo");
-    for (int i = 1; i <= 12 && !f.Eof(); ++i) dos::Check(f.ReadLine(lines[i], 255));
+    // A drop file is a few hundred bytes: more than kDropFileMax is none.
+    dos::Check(f.ReadRest(bytes, kDropFileMax));
     dos::Check(f.Close());
   }
-  for (auto& l : lines) l = TrimLeft(TrimRight(l));
+  DropFault fault;
+  std::vector<std::string> lines = DropLines(bytes, fault);
+  DropKind kind = DropKindOf(name, lines);
+  DropFacts f;
+  if (!fault.why.empty() || !ReadDropFacts(kind, lines, f, fault)) NoDropFile(WhereIs(name, shown), fault, kind);
+  // DOOR32.SYS hands the caller's link over itself: checked before the
+  // record changes, so a file that fails leaves the door in local mode.
+  if (kind == DropKind::kDoor32 && f.commType == 0 && p_.fossil().LinkNamed(0)) {
+    // A local session by the file (Synchronet's standard I/O method says
+    // so), but the sysop's FOSSIL_COM1 names where the caller is: it wins.
+    WriteDebugLog("Comm type 0 with FOSSIL_COM1 set: the caller is on COM1");
+    f.port = 1;
+  } else if (kind == DropKind::kDoor32 && f.commType != 0) {
+    std::string why = f.handle < -1 ? "is no descriptor" : HandDropLink(f.handle);
+    if (!why.empty()) NoDropFile(WhereIs(name, shown), {2, "line 2 (the comm handle) " + why}, kind);
+  }
+  FillSession(f);
+  if (f.node > 0 && f.node != session.Node) {
+    WriteDebugLog("Node " + IntToStr(f.node) + " from the drop file, not " + session.NodeText + " of the configuration");
+    SetNode(f.node);
+  }
 
   Session& s = session;
-  s.BbsName = UpperStr(lines[1]);
-  s.SysopFirstName = Cut(lines[2], 35);
-  s.SysopLastName = Cut(lines[3], 35);
-  s.SysopName = JoinName(s.SysopFirstName, s.SysopLastName);
-  // Port: the first of COM0 .. COM4 the line contains decides.
-  static constexpr std::string_view kPorts[] = {"COM0", "COM1", "COM2", "COM3", "COM4"};
-  for (size_t i = 0; i < std::size(kPorts); ++i) {
-    if (lines[4].find(kPorts[i]) == std::string::npos) continue;
-    if (i == 0) {
-      s.LocalMode = true;
-    } else {
-      s.LocalMode = false;
-      s.ComPort = static_cast<uint8_t>(i - 1);
-    }
-    break;
-  }
-  s.BaudText = Cut(lines[5], 35);
-  s.UserFirstName = Cut(lines[7], 35);
-  s.UserLastName = Cut(lines[8], 35);
-  s.UserName = JoinName(s.UserFirstName, s.UserLastName);
-  s.UserCity = lines[9];
-  s.AnsiGraphics = lines[10] != "0";
-  s.SecurityLevel = DropNumber(lines[11]);
-  s.TimeLeft = DropNumber(lines[12]);
-
   if (status_.On()) status_.Redraw();
   WriteDebugLog("Assigning Online Message Name for RA 1.xx");
   s.OnlineMessageFile.clear();
@@ -174,6 +199,41 @@ void Runtime::ReadDropFile(const std::string& name, bool notAFile) {
   // Now the runtime knows where the caller is: a caller on this process's
   // own terminal keeps the sysop's console off it.
   p_.console().AllowAttach(!s.LocalMode && p_.fossil().IsStdio(s.ComPort));
+}
+
+std::string Runtime::HandDropLink(int32_t handle) {
+  // -1 is "the caller is on standard input/output" (ENiGMA's stdio mode
+  // writes it with comm type 2), and so are the standard descriptors.
+  std::string link = (handle >= -1 && handle <= 2) ? "stdio" : "fd:" + std::to_string(handle);
+  const std::string options = p_.env().Value("PIRAX_LINK_OPTIONS");
+  if (!options.empty()) link += "," + options;
+  WriteDebugLog("The drop file hands COM1 the link " + link);
+  return p_.fossil().HandLink(0, link);
+}
+
+void Runtime::FillSession(const DropFacts& f) {
+  Session& s = session;
+  if (f.hasBbsName) s.BbsName = f.bbsName;
+  // Where the file names no board, the name the door was given stands
+  // (the configuration's origin line); else the board's software.
+  else if (s.BbsName.empty()) s.BbsName = UpperStr(f.boardSoftware);
+  s.SysopFirstName = f.sysopFirst;
+  s.SysopLastName = f.sysopLast;
+  s.SysopName = JoinName(s.SysopFirstName, s.SysopLastName);
+  if (f.port == 0) {
+    s.LocalMode = true;
+  } else if (f.port > 0) {
+    s.LocalMode = false;
+    s.ComPort = static_cast<uint8_t>(f.port - 1);
+  }
+  s.BaudText = f.baud;
+  s.UserFirstName = f.userFirst;
+  s.UserLastName = f.userLast;
+  s.UserName = JoinName(s.UserFirstName, s.UserLastName);
+  s.UserCity = f.city;
+  s.AnsiGraphics = f.ansi;
+  s.SecurityLevel = f.security;
+  s.TimeLeft = f.timeLeft;
 }
 
 }  // namespace door

@@ -34,7 +34,7 @@ class MultiNode {
   // The caller's own line: 1 when not active, 0 without USERON.BBS, -1
   // when the caller is on no line; a caller on several is on the highest.
   int16_t FindUserLine();
-  // The caller on a line (two characters: -9 to 99).
+  // The caller on a line (three characters: -99 to 999).
   LineCaller CallerOn(int16_t line);
   // The who-is-online list.
   void WhoIsOnline();
@@ -60,13 +60,16 @@ class MultiNode {
   bool JoinRoster();
   // Clears this line's record; on every way out.
   void LeaveRoster() { roster_.Leave(); }
+  // The node's number is past the roster's last line (kRosterMaxLine): the
+  // door runs single-node, and says so.
+  bool NodeRefused() const { return nodeRefused_; }
 
  private:
   // What the listings keep from one to the next (their read buffers).
   struct Scratch;
   Runtime& rt_;
   Roster roster_;
-  bool rosterTried_ = false, rosterKept_ = false;
+  bool rosterTried_ = false, rosterKept_ = false, nodeRefused_ = false;
   std::unique_ptr<Scratch> scratch_;
 };
 

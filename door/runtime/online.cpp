@@ -188,9 +188,13 @@ bool MultiNode::JoinRoster() {
   // Once a run: a door that has left (on its way out) does not come back.
   if (rosterTried_) return rosterKept_;
   rosterTried_ = true;
-  int32_t line = 0;
-  if (!ParseInt(rt_.session.NodeText, line) || line < 1 || line > kRosterMaxLine) {
-    rt_.WriteDebugLog("No USERON.BBS record for node " + rt_.session.NodeText + ": lines are 1 to 99");
+  const int line = rt_.session.Node;
+  if (line < 1 || line > kRosterMaxLine) {
+    rt_.WriteDebugLog("No USERON.BBS record for node " + rt_.session.NodeText + ": lines are 1 to " +
+                      IntToStr(kRosterMaxLine));
+    // A node past the last line is refused multi-node work, and told so
+    // (a node below 1 is no node a board gives).
+    nodeRefused_ = line > kRosterMaxLine;
     return false;
   }
   UseronRecord r;

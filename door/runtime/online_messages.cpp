@@ -370,7 +370,8 @@ bool ChooseAddressee(Runtime& rt, MultiNode& nodes, Addressee& to) {
   nodes.WhoIsOnline();
   rt.NewLine();
   rt.SendText(0, 3, 0, "Choose a user (Enter the line number or A for all) : ");
-  std::string t = rt.InputLine("", 0, 2);
+  // Three characters, so a board's lines past 99 can be written to.
+  std::string t = rt.InputLine("", 0, 3);
   to.all = !t.empty() && UpperChar(t[0]) == 'A';
   if (t.empty()) t = "00";
   else if (t.size() == 1 && !rt.session.UseronNewLayout) t = "0" + t;
@@ -378,7 +379,7 @@ bool ChooseAddressee(Runtime& rt, MultiNode& nodes, Addressee& to) {
   LineCaller caller;
   if (!to.all) {
     if (t == "00" || !ParseInt(t, to.line)) return false;
-    caller = nodes.CallerOn(static_cast<int16_t>(to.line));  // two characters: -9 to 99
+    caller = nodes.CallerOn(static_cast<int16_t>(to.line));  // three characters: -99 to 999
     to.name = caller.name;
     if (to.name.empty()) {
       rt.NewLine();

@@ -26,7 +26,7 @@
 
 namespace door {
 
-constexpr int kRosterMaxLine = 99;  // a line number is two characters
+constexpr int kRosterMaxLine = 255;  // a record's line byte holds no more
 constexpr size_t kRosterRecordSize = 104;
 
 class Roster {

@@ -11,7 +11,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "door/runtime/drop_formats.h"
 #include "door/runtime/key_watch.h"
 #include "door/runtime/line_input.h"
 #include "door/runtime/multinode.h"
@@ -37,6 +39,7 @@ struct Session {
   bool LocalMode = true;
   std::string BaudText;
   // node and multi-node
+  int Node = 1;  // the node's own number, whole (NodeText and LineText are its texts)
   std::string NodeText = "1";
   std::string LineText = "01";
   bool MultiNode = false;
@@ -80,6 +83,9 @@ class Runtime {
   bool errorReported = false;
   // The exit procedure runs: the session watch ends nothing any more.
   bool exiting = false;
+  // Lines the error log adds after the ending's text: the file or directory
+  // the sysop must look at, and what is wrong with it.
+  std::vector<std::string> endLines;
   // What the caller is doing, for the watchers' listing ("at the menu").
   std::string Activity = "starting";
 
@@ -130,6 +136,8 @@ class Runtime {
                 std::string_view fileName, std::string_view dir);
 
   // --- session record and drop file (runtime/dropfile.cpp)
+  // The node's number: Node, NodeText (whole) and LineText (two digits at least).
+  void SetNode(int node);
   void GetDorinfo(std::string_view nodeText, std::string_view dir);
   // GetDorinfo of the drop file a board named itself (any name and case,
   // a path or a name in the current directory) instead of DORINFO1.DEF.
@@ -140,6 +148,8 @@ class Runtime {
   // does not move it. Other names stay as they are.
   std::string BoardPath(std::string_view name) const;
   std::string ValidateDir(std::string_view dir);
+  // A DOS name as the sysop gave it (shown), with the host path it leads to.
+  std::string WhereIs(std::string_view dosName, std::string_view shown);
   uint32_t FileSizeOf(std::string_view name);
   bool FileExists(std::string_view name);
 
@@ -147,8 +157,16 @@ class Runtime {
   MultiNode& nodes() { return nodes_; }
 
  private:
-  // The common part of GetDorinfo and GetDropFile, from the search on.
-  void ReadDropFile(const std::string& name, bool notAFile);
+  // The common part of GetDorinfo and GetDropFile, from the search on; shown
+  // is the name as the sysop gave it.
+  void ReadDropFile(const std::string& name, const std::string& shown, bool notAFile);
+  [[noreturn]] void NoDropFile(const std::string& where, const DropFault& fault, DropKind kind);
+  void FillSession(const DropFacts& facts);
+  // Hands the driver DOOR32.SYS's link for COM1: "" or why it cannot be one.
+  std::string HandDropLink(int32_t handle);
+  // The node text GetDorinfo is given, taken as the node's number.
+  void TakeNodeText(std::string_view nodeText);
+
   Platform& p_;
   SessionIo io_{*this, p_};
   KeyWatch watch_{*this, p_};

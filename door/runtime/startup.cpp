@@ -54,7 +54,10 @@ std::string Runtime::SystemDir() {
   if (!dir.empty()) return ValidateDir(dir);
   // No board keeps USERON.BBS: a multi-node door keeps its own here.
   if (session.RemoteAccessMode && session.MultiNode && nodes_.JoinRoster()) return ValidateDir(".\\");
-  if (session.RemoteAccessMode) {
+  if (nodes_.NodeRefused()) {
+    // The door's own roster cannot hold this node: the door (which logs it) runs single-node.
+    session.MultiNode = false;
+  } else if (session.RemoteAccessMode) {
     io_.LocalText(0, 15, 0, std::string(1, kSquare) + " WARNING!  Environment Variable ");
     io_.LocalText(0, 14, 0, "RA ");
     io_.LocalLine(0, 15, 0, "is not set.");

@@ -16,8 +16,7 @@ void Runtime::OfferSysopScreen() {
 
 screen::WatchFacts Runtime::WatchFacts() {
   screen::WatchFacts f;
-  int32_t node = 0;
-  f.node = ParseInt(session.NodeText, node) && node > 0 && node < 100 ? node : 0;
+  f.node = session.Node > 0 ? session.Node : 0;
   f.minutesLeft = session.TimeLeft;
   f.caller = ProperName(session.UserName);
   f.city = ProperName(session.UserCity);

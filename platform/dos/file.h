@@ -77,6 +77,9 @@ class TextFile {
   // Reads one line without its end; bytes after maxLen are dropped up to the
   // line end. At the end of the file: an empty line and 0. 104 when writing.
   [[nodiscard]] int ReadLine(std::string& line, size_t maxLen = 255);
+  // Reads the rest of the file as bytes, but no more than a few reads past
+  // max: a file longer than max gives more than max bytes, never all of it.
+  [[nodiscard]] int ReadRest(std::string& bytes, size_t max);
   // No more bytes to read. False while a failed read waits to be reported
   // by ReadLine, true after that.
   bool Eof();

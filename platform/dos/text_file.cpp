@@ -171,6 +171,28 @@ int TextFile::ReadLine(std::string& line, size_t maxLen) {
   }
 }
 
+int TextFile::ReadRest(std::string& bytes, size_t max) {
+  bytes.clear();
+  if (fd_ < 0) return 103;
+  if (writing_) return 104;
+  if (deferredError_ != 0) {
+    errorReported_ = true;
+    return deferredError_;
+  }
+  for (;;) {
+    bytes.append(buf_, pos_, std::string::npos);
+    buf_.clear();
+    pos_ = 0;
+    if (bytes.size() > max) return 0;
+    if (int err = Fill(); err != 0) {
+      deferredError_ = err;
+      errorReported_ = true;
+      return err;
+    }
+    if (buf_.empty()) return 0;
+  }
+}
+
 bool TextFile::Eof() {
   if (fd_ < 0 || writing_) return true;
   if (deferredError_ != 0) return errorReported_;

@@ -92,6 +92,8 @@ class FossilDriver final : public Driver {
   void Flush(uint16_t port) override;
   void WaitEnded(uint16_t port) override;
   bool IsStdio(uint16_t port) const override;
+  std::string HandLink(uint16_t port, const std::string& value) override;
+  bool LinkNamed(uint16_t port) const override;
   void Restore() override;
 
  private:
@@ -119,6 +121,7 @@ class FossilDriver final : public Driver {
   DebugSink debug_;
   DriverTuning tuning_;
   Port ports_[kPortCount];
+  bool handed_[kPortCount] = {};  // the port's value came from a drop file, not FOSSIL_COMn
   bool restored_ = false;
 };
 
@@ -465,6 +468,25 @@ void FossilDriver::WaitEnded(uint16_t port) {
 bool FossilDriver::IsStdio(uint16_t port) const {
   const Port* p = Find(port);
   return p && ParseLinkSetting(p->value).kind == LinkKind::kStdio;
+}
+
+bool FossilDriver::LinkNamed(uint16_t port) const {
+  const Port* p = Find(port);
+  return p && !handed_[port] && p->value.find_first_not_of(" \t") != std::string::npos;
+}
+
+std::string FossilDriver::HandLink(uint16_t port, const std::string& value) {
+  Port* p = Find(port);
+  if (!p || p->state != PortState::kClosed) return "";
+  if (LinkNamed(port)) {
+    Say(*p, "named by " + std::string(kPortVars[port]) + "; the drop file's " + value + " is not used");
+    return "";
+  }
+  const std::string why = LinkMissing(ParseLinkSetting(value));
+  if (!why.empty()) return why;
+  p->value = value;
+  handed_[port] = true;
+  return "";
 }
 
 void FossilDriver::Restore() {

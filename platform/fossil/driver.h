@@ -73,6 +73,14 @@ class Driver {
   virtual void WaitEnded(uint16_t port) = 0;
   // The link is the process's own standard input/output.
   virtual bool IsStdio(uint16_t port) const = 0;
+  // The link the board handed the door for a port in its drop file (a
+  // FOSSIL_COMn value: "stdio" or "fd:N", with option words), opened at the
+  // port's initialise in place of the default. A FOSSIL_COMn the sysop set
+  // wins, and the handed link is then not looked at. Gives "" when it is
+  // taken or overruled, else why it cannot be a link (no open descriptor).
+  virtual std::string HandLink(uint16_t /*port*/, const std::string& /*value*/) { return ""; }
+  // The sysop set FOSSIL_COMn for the port: it names where the caller is.
+  virtual bool LinkNamed(uint16_t /*port*/) const { return false; }
   // Restores every terminal the driver changed; safe to call twice, and from
   // the exit path of a signal.
   virtual void Restore() = 0;

@@ -11,8 +11,14 @@
 //
 // The input-only form (option word "utf8in") is for a board that converts
 // the door's output for a UTF-8 caller itself but passes the caller's typing
-// through as UTF-8: the caller's side is decoded as above, the door's bytes
-// go out as they are.
+// through as UTF-8, while its CP437 callers type CP437 through the same door
+// entry. So it is lenient: a well-formed UTF-8 character becomes its CP437
+// form as above, and every byte that does not begin one (a CP437 letter of
+// the upper half, "\x81" for u-umlaut) passes as the CP437 byte it is. A
+// character begun at the end of a short read is the CP437 caller's key, not
+// half of a UTF-8 one (a terminal sends a character in one piece): only a
+// long read, a paste the link may have cut, waits for the rest. The door's
+// bytes go out as they are.
 #include <cstring>
 
 #include "platform/charset/cp437.h"
@@ -59,6 +65,10 @@ class Utf8Filter final : public LinkFilter {
   }
 
   void Inbound(std::string_view wire, std::string& door, std::string& /*reply*/) override {
+    if (!output_) {
+      Lenient(wire, door);
+      return;
+    }
     points_.clear();
     decoder_.Decode(wire, points_);
     for (char32_t cp : points_) {
@@ -68,6 +78,40 @@ class Utf8Filter final : public LinkFilter {
       }
       int ch = charset::UnicodeToCp437(cp);
       door.push_back(ch >= 0x20 && ch != 0x7F ? static_cast<char>(ch) : '?');
+    }
+  }
+
+  // utf8in: UTF-8 where it is well formed, CP437 bytes everywhere else.
+  void Lenient(std::string_view wire, std::string& door) {
+    for (char c : wire) {
+      const auto b = static_cast<uint8_t>(c);
+      for (;;) {
+        switch (decoder_.Put(b)) {
+          case charset::Utf8Decoder::Step::kMore:
+            held_.push_back(c);
+            break;
+          case charset::Utf8Decoder::Step::kPoint: {
+            held_.clear();
+            const char32_t cp = decoder_.Point();
+            const int ch = cp < 0x80 ? static_cast<int>(cp) : charset::UnicodeToCp437(cp);
+            door.push_back(cp < 0x80 || (ch >= 0x20 && ch != 0x7F) ? static_cast<char>(ch) : '?');
+            break;
+          }
+          case charset::Utf8Decoder::Step::kBad:
+            door.push_back(c);  // begins no character: the CP437 byte it is
+            break;
+          case charset::Utf8Decoder::Step::kBroken:
+            door += held_;  // what broke off was CP437; the byte is put again
+            held_.clear();
+            continue;
+        }
+        break;
+      }
+    }
+    if (!held_.empty() && wire.size() < kPasteRead) {
+      door += held_;
+      held_.clear();
+      decoder_ = charset::Utf8Decoder();
     }
   }
 
@@ -106,6 +150,10 @@ class Utf8Filter final : public LinkFilter {
   Glyph glyph_[256];
   charset::Utf8Decoder decoder_;
   std::u32string points_;
+  std::string held_;  // utf8in: the bytes of a character begun and not finished
+  // A read this long may be a paste cut by the link: a character begun at
+  // its end waits for the next read.
+  static constexpr size_t kPasteRead = 256;
 };
 
 }  // namespace

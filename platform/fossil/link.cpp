@@ -95,6 +95,10 @@ bool ParseDecimal(std::string_view text, long max, long& out) {
   return true;
 }
 
+std::string LinkMissing(const LinkSetting& setting) {
+  return setting.kind == LinkKind::kFd ? DescriptorMissing(setting.target) : std::string();
+}
+
 std::unique_ptr<Link> OpenLink(const LinkSetting& setting, std::string& why) {
   for (const OpenerRow& row : kOpeners) {
     if (row.kind == setting.kind) return row.open(setting.target, why);

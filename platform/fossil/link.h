@@ -72,6 +72,12 @@ class Link {
 // A decimal number of 1 to 9 digits, no sign or blanks, not above max.
 bool ParseDecimal(std::string_view text, long max, long& out);
 
+// Why the link a setting names cannot be there to open ("" when it may
+// be): a descriptor of fd:N that is not open in this process.
+std::string LinkMissing(const LinkSetting& setting);
+// The same for a descriptor number.
+std::string DescriptorMissing(const std::string& target);
+
 // Opens the link a setting names (not kNone or kUnknown); on failure gives null
 // and the reason in why.
 std::unique_ptr<Link> OpenLink(const LinkSetting& setting, std::string& why);

@@ -174,6 +174,13 @@ bool FdLink::HangUp() {
   return true;
 }
 
+std::string DescriptorMissing(const std::string& target) {
+  long fd = -1;
+  if (!ParseDecimal(target, INT_MAX, fd)) return "\"" + target + "\" is not a descriptor number";
+  if (::fcntl(static_cast<int>(fd), F_GETFL) == -1) return "descriptor " + target + " is not open";
+  return "";
+}
+
 std::unique_ptr<Link> OpenFdLink(const std::string& target, std::string& why) {
   long fd = -1;
   if (!ParseDecimal(target, INT_MAX, fd)) {

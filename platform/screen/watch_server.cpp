@@ -79,7 +79,7 @@ WatchServer::~WatchServer() {
 // Takes the node's lock (proving no live door offers it), replaces whatever
 // socket a dead door left, and listens.
 bool WatchServer::Open(std::string_view prefix, int node) {
-  if (node < 1 || node > 99) return false;
+  if (node < 1 || node > kMaxNode) return false;
   std::string lock = LockName(prefix, node), sock = SocketName(prefix, node);
   if (sock.size() >= sizeof sockPath_) return false;
   PrivateUmask privateFiles;

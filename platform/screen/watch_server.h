@@ -46,6 +46,7 @@ class WatchServer {
   using OfferSource = std::function<const WatchOffer*()>;
   using DebugSink = std::function<void(std::string_view)>;
   static constexpr int kMaxWatchers = 8;
+  static constexpr int kMaxNode = 32767;  // any node a board gives (a 16-bit number)
   static constexpr int64_t kStuckMs = 60000;
 
   // The server opens once the offer names a prefix and its facts a node,

@@ -51,6 +51,8 @@ class FakeDriver final : public fossil::Driver {
   int initCalls = 0;
   std::vector<uint8_t> flowCalls;
   bool heldBack = false;         // flow control holds the link back for good: transmits fail
+  std::string handed;            // the link a drop file handed the door (HandLink)
+  std::string handRefusal;       // what HandLink answers
 
   uint16_t Init(uint8_t, uint16_t) override { ++initCalls; return present ? fossil::kInitAnswer : 0; }
   uint8_t Transmit(uint16_t, uint8_t ch) override {
@@ -79,6 +81,12 @@ class FakeDriver final : public fossil::Driver {
   void Flush(uint16_t) override {}
   void WaitEnded(uint16_t) override {}
   bool IsStdio(uint16_t) const override { return false; }
+  bool named = false;            // FOSSIL_COM1 was set
+  bool LinkNamed(uint16_t) const override { return named; }
+  std::string HandLink(uint16_t, const std::string& value) override {
+    if (handRefusal.empty()) handed = value;
+    return handRefusal;
+  }
   void Restore() override {}
 
   bool InputPending() { Pump(); return !in_.empty(); }
