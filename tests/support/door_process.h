@@ -78,7 +78,10 @@ struct DoorPtySetup {
 
 class DoorProcess {
  public:
-  enum class Link { Socket, Pty, None };
+  // Socket: the caller on a socketpair at fd 3, FOSSIL_COM1=fd:3 unless the
+  // test sets it; SocketAlone: the same socket with no FOSSIL_COM1 at all
+  // (the drop file names the descriptor); Pty: on standard input/output.
+  enum class Link { Socket, SocketAlone, Pty, None };
   using PtySetup = DoorPtySetup;
 
   // Starts program in dir with args; env adds to (or, with value "\x01unset", removes from) the test's environment.
@@ -87,7 +90,7 @@ class DoorProcess {
               std::vector<std::string> wrapper = {}, PtySetup pty = {}) {
     if (!wrapper.empty() && wrapper.front() == "faketime") RemoveStaleFaketimeFiles();
     int childFd = -1;
-    if (link == Link::Socket) {
+    if (link == Link::Socket || link == Link::SocketAlone) {
       int sv[2];
       ::socketpair(AF_UNIX, SOCK_STREAM, 0, sv);
       fd_ = sv[0];
@@ -104,9 +107,9 @@ class DoorProcess {
         if (v == "\x01unset") ::unsetenv(k.c_str());
         else ::setenv(k.c_str(), v.c_str(), 1);
       }
-      if (link == Link::Socket) {
+      if (link == Link::Socket || link == Link::SocketAlone) {
         ::dup2(childFd, 3);
-        ::setenv("FOSSIL_COM1", "fd:3", 0);
+        if (link == Link::Socket) ::setenv("FOSSIL_COM1", "fd:3", 0);
         int null = ::open("/dev/null", O_RDWR);
         ::dup2(null, 0);
         ::dup2(null, 1);
