@@ -15,10 +15,10 @@
 // entry. So it is lenient: a well-formed UTF-8 character becomes its CP437
 // form as above, and every byte that does not begin one (a CP437 letter of
 // the upper half, "\x81" for u-umlaut) passes as the CP437 byte it is. A
-// character begun at the end of a short read is the CP437 caller's key, not
-// half of a UTF-8 one (a terminal sends a character in one piece): only a
-// long read, a paste the link may have cut, waits for the rest. The door's
-// bytes go out as they are.
+// character begun at the end of a read waits for the next one, as a UTF-8
+// character cut between two reads must; so a CP437 key that looks like the
+// start of one (the sharp s is E1h) reaches the door with the key after it,
+// which shows it was CP437. The door's bytes go out as they are.
 #include <cstring>
 
 #include "platform/charset/cp437.h"
@@ -108,11 +108,6 @@ class Utf8Filter final : public LinkFilter {
         break;
       }
     }
-    if (!held_.empty() && wire.size() < kPasteRead) {
-      door += held_;
-      held_.clear();
-      decoder_ = charset::Utf8Decoder();
-    }
   }
 
   // Runs of bytes that go out as they are are copied in one piece.
@@ -151,9 +146,6 @@ class Utf8Filter final : public LinkFilter {
   charset::Utf8Decoder decoder_;
   std::u32string points_;
   std::string held_;  // utf8in: the bytes of a character begun and not finished
-  // A read this long may be a paste cut by the link: a character begun at
-  // its end waits for the next read.
-  static constexpr size_t kPasteRead = 256;
 };
 
 }  // namespace

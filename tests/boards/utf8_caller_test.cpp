@@ -65,6 +65,19 @@ TEST_F(Utf8Caller, TypedUtf8ArrivesAsCp437) {
   EXPECT_NE(message.find("\r\ncaf\x82 \xe1 ? 10\r\n"), std::string::npos) << message;
 }
 
+// One utf8in setting for a board that converts the door's output itself:
+// a UTF-8 caller's "Grüße, señor" and a CP437 caller's are stored alike.
+TEST_F(Utf8Caller, OneUtf8InSettingServesBothKindsOfCaller) {
+  const std::string stored = "\x47\x72\x81\xe1\x65\x2c\x20\x73\x65\xa4\x6f\x72";
+  for (const std::string& typed : {std::string("Gr\xc3\xbc\xc3\x9f" "e, se\xc3\xb1or"), stored}) {
+    SCOPED_TRACE(typed);
+    auto d = Start(DoorProcess::Link::Socket, {{"FOSSIL_COM1", "fd:3,utf8in"}});
+    ASSERT_TRUE(Then(*d, "Press < Enter > to Continue :", "\r"));
+    std::string message = Post(*d, typed);
+    EXPECT_NE(message.find("\r\n" + stored + "\r\n"), std::string::npos) << message;
+  }
+}
+
 TEST_F(Utf8Caller, TogetherWithTelnet) {
   auto d = Start(DoorProcess::Link::Socket, {{"FOSSIL_COM1", "fd:3,telnet,utf8"}});
   ASSERT_TRUE(d->WaitFor("Continue :"));

@@ -97,6 +97,41 @@ TEST(FilteredLink, Utf8InDecodesTheCallersTypingAndLeavesOutputAlone) {
   }
 }
 
+// utf8in serves both kinds of caller through one board entry: a UTF-8
+// caller's characters become CP437, a CP437 caller's bytes stay as they are.
+TEST(FilteredLink, Utf8InTakesUtf8AndCp437Callers) {
+  const std::string stored = "\x47\x72\x81\xe1\x65\x2c\x20\x73\x65\xa4\x6f\x72";  // "Grüße, señor" in CP437
+  struct Row {
+    const char* caller;
+    std::vector<std::string> reads;
+    std::string door;
+  };
+  const Row rows[] = {
+      {"UTF-8", {"Gr\xc3\xbc\xc3\x9f" "e, se\xc3\xb1or"}, stored},
+      {"CP437", {stored}, stored},
+      {"CP437, a key a read", {"G", "r", "\x81", "\xe1", "e", ",", " ", "s", "e", "\xa4", "o", "r"}, stored},
+      {"UTF-8 cut between reads", {"Gr\xc3", "\xbc\xc3", "\x9f" "e, se\xc3\xb1or"}, stored},
+      // Broken forms pass as CP437 bytes: a lead byte before a plain one,
+      // an overlong form, a surrogate; a lone continuation byte.
+      {"broken forms", {"\xc3x\xc0\x80\xed\xa0\x80\xbf"}, "\xc3x\xc0\x80\xed\xa0\x80\xbf"},
+      // Well-formed but no CP437 form, or a control: as the strict filter has it.
+      {"no CP437 form", {"\xe2\x82\xac\xe2\x99\xa5"}, "??"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.caller);
+    Filtered f(",utf8in");
+    ASSERT_EQ(f.h.Init(), kInitAnswer);
+    std::string got;
+    for (const std::string& r : row.reads) {
+      WriteTo(f.sp.caller.get(), r);
+      got += f.h.Drain();  // each piece is a read of its own
+    }
+    WriteTo(f.sp.caller.get(), "\r");
+    got += f.h.ReceiveSome(row.door.size() + 1 - got.size());
+    EXPECT_EQ(got, row.door + "\r");
+  }
+}
+
 // A block sent through the filters reaches the caller exactly as the same
 // bytes sent one at a time, and in as few writes as plain bytes would take:
 // one record per full buffer, not one per character.
