@@ -211,6 +211,22 @@ TEST_F(NodeNumber, EarlyEndsNameWhatToLookAt) {
       << Log();
 }
 
+// A node past the roster's last line: told in the log and to the caller,
+// and the menu has no multi-node choices.
+TEST_F(NodeNumber, PastTheLastLineIsRefusedMultiNodeWorkAndSaysSo) {
+  cfg.Node = 300;
+  cfg.MultiNodeSystem = 1;
+  testing_support::WriteBoard(board, drop, cfg);
+  script = {{0, "\rQ"}};
+  EXPECT_EQ(Run(), 0);
+  EXPECT_NE(Log().find("\r\nNode 300 is past line 255, the last the door's USERON.BBS holds: "
+                       "who is online and on-line messages are off on this node\r\nNode : 300\r\n"),
+            std::string::npos)
+      << Log();
+  EXPECT_NE(Sent().find("Who is online and on-line messages are not available on node 300."), std::string::npos);
+  EXPECT_EQ(Sent().find("Who is Online."), std::string::npos);
+}
+
 // DOOR32.SYS hands the link over: the descriptor with the sysop's options;
 // -1 is the caller on standard input/output; one the driver cannot use ends
 // with 4 before anything changes.

@@ -204,6 +204,45 @@ TEST_F(Watch, ListsTheLiveSessionsOfADirectory) {
   EXPECT_EQ((Run({"x"}, board.path(), &code), code), 2);
 }
 
+// The listing's columns line up by the characters a UTF-8 terminal shows
+// ("Zürich" is six, in seven bytes), and a node past 99 is listed as itself.
+TEST_F(Watch, ListingColumnsCountCharactersAndNodesPast99Show) {
+  testing_support::DropFile zurich;
+  zurich.city = "Z\x81RICH";
+  testing_support::WriteBoard(board, zurich);
+  auto first = DoorAtMenu();
+  board.Write("DOOR32.SYS", "2\r\n3\r\n38400\r\nBoard\r\n1\r\nAnna Lee\r\nanna\r\n10\r\n33\r\n1\r\n123\r\n");
+  auto env = kDoorEnv;
+  env["DOS_DRIVE_C"] = board.path();
+  DoorProcess second(PIRAX_BIN, board.path(), {"-D", "DOOR32.SYS"}, env);
+  ASSERT_TRUE(second.WaitFor("Continue :"));
+  EXPECT_TRUE(board.Exists("pirax-node123.sock"));
+  DoorProcess w(PIRAX_BIN, board.path(), {"--watch"}, {{"TERM", "xterm"}, {"LANG", "C.UTF-8"}},
+                DoorProcess::Link::Pty, {"sh", "-c", "exec \"$0\" \"$@\" 2>&1"});
+  EXPECT_EQ(w.Wait(), 0);
+  // Where a text begins on its row, in characters.
+  auto column = [](const std::string& out, const std::string& rowStart, const std::string& text) -> long {
+    size_t row = out.find(rowStart);
+    if (row == std::string::npos) return -1;
+    size_t at = out.find(text, row);
+    if (at == std::string::npos) return -2;
+    long chars = 0;
+    for (size_t i = row; i < at; ++i) chars += (static_cast<unsigned char>(out[i]) & 0xC0) != 0x80;
+    return chars;
+  };
+  const std::string& out = w.received;
+  const long left = column(out, "Node  Caller", "Left");
+  EXPECT_GT(left, 0) << out;
+  EXPECT_EQ(column(out, "   1  John Smith", "Z\xc3\xbcrich"), 32) << out;
+  EXPECT_EQ(column(out, "   1  John Smith", "44 "), left) << out;
+  EXPECT_EQ(column(out, " 123  Anna Lee", "32 "), left) << out;
+  EXPECT_EQ(Run({"123"}, board.path()).find("pirax: --watch does not take"), std::string::npos);
+  first->Type("Q");
+  second.Type("\rQ");
+  EXPECT_EQ(first->Wait(), 0);
+  EXPECT_EQ(second.Wait(), 0);
+}
+
 TEST_F(Watch, AttachedWatcherIsTheNodesScreenAndKeyboard) {
   auto door = DoorAtMenu();
   const termios modes = CookedModes();

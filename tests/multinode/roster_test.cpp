@@ -182,6 +182,33 @@ TEST_F(RosterTest, FileStaysInItsOwnLayout) {
   EXPECT_EQ(rt->session.OnlineMessageFile, ".\\node67.ra");
 }
 
+// Nodes past 99 keep lines of their own, never another node's (node 100 is
+// line 100, not line 10); past 255, which a record's line byte cannot hold,
+// the door runs single-node without the warning meant for a missing RA.
+TEST_F(RosterTest, NodesPast99KeepTheirOwnLines) {
+  door::Roster ten;
+  OtherDoor(&ten, 10, "Ann Bee");
+  rt->GetDorinfo("100", "");
+  EXPECT_TRUE(rt->nodes().Active());
+  EXPECT_EQ(rt->nodes().FindUserLine(), 100);
+  EXPECT_EQ(static_cast<uint8_t>(Record(100)[72]), 100);
+  EXPECT_EQ(rt->nodes().CallerOn(10).name, "Ann Bee");
+  EXPECT_EQ(rt->nodes().CallerOn(100).name, "Cy Dee");
+  EXPECT_EQ(rt->session.OnlineMessageFile, ".\\node100.ra");
+  rt.reset();
+  Restart();
+  rt->GetDorinfo("255", "");
+  EXPECT_EQ(rt->nodes().FindUserLine(), 255);
+  rt.reset();
+  Restart();
+  const std::string before = board.Read("USERON.BBS");
+  rt->GetDorinfo("256", "");
+  EXPECT_TRUE(rt->nodes().NodeRefused());
+  EXPECT_FALSE(rt->session.MultiNode);
+  EXPECT_FALSE(ScreenShows("WARNING!"));
+  EXPECT_EQ(board.Read("USERON.BBS"), before);
+}
+
 // With RA or QUICK set the board keeps USERON.BBS: the door never writes one.
 TEST_F(RosterTest, BoardsUseronIsNeverWritten) {
   for (const char* var : {"RA", "QUICK"}) {
