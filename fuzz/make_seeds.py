@@ -79,6 +79,13 @@ def main():
     write("dropfile", "local", drop(DROP[:3] + [b"COM0", b"LOCAL"] + DROP[5:10] + [b"99999", b"-5"]))
     write("dropfile", "short", drop(DROP[:6]))
     write("dropfile", "cr-only", b"\r".join(DROP))
+    # The newer forms: the target picks the file's name by the input's size.
+    write("dropfile", "door32", b"\r\n".join([b"2", b"-1", b"57600", b"Board", b"1", b"Jim Bean", b"jbean",
+                                              b"30", b"546", b"1", b"1"]) + b"\r\n")
+    doorsys = [b"0"] * 52
+    doorsys[0], doorsys[1], doorsys[3], doorsys[9], doorsys[10] = b"COM1:", b"57600", b"2", b"Jane Doe", b"Anywhere"
+    doorsys[14], doorsys[18], doorsys[19], doorsys[34], doorsys[35] = b"30", b"256", b"GR", b"sysop", b"jdoe"
+    write("dropfile", "doorsys", b"\n".join(doorsys) + b"\n")
 
     write("records", "defaults", field(node_record()) + field(door_colors()) + field(bytes(range(9))) + b" pp\r")
     write("records", "short", field(node_record()[:219]) + field(door_colors()[:60]) + field(b"\x01\x02"))
