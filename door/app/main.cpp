@@ -22,11 +22,12 @@ constexpr const char* kUsage =
     "for a raw telnet socket and ,utf8 for a UTF-8 terminal).\n"
     "  -C CONFIGFILE  the node configuration (default Pirax01.cfg); a path or a\n"
     "                 name in the current directory\n"
-    "  -D DROPFILE    the drop file the board wrote, any name and case (default\n"
-    "                 DORINFO1.DEF in the configuration's DORINFO directory)\n"
+    "  -D DROPFILE    the drop file the board wrote (DORINFO1.DEF, DOOR.SYS or\n"
+    "                 DOOR32.SYS), any name and case (default DORINFO1.DEF in the\n"
+    "                 configuration's DORINFO directory)\n"
     "The two may come in either order.\n"
     "Exit codes: 0 quit, 1 carrier lost, 2 time used up, 3 inactive, 4 no\n"
-    "drop file, 6 directory error, 7 output held back, 10 no access,\n"
+    "readable drop file, 6 directory error, 7 output held back, 10 no access,\n"
     "11 no node configuration, 99 logged off, others a run-time error\n"
     "(see pira_ERR.LOG). More in pirax(1).\n";
 
