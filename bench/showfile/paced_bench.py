@@ -119,12 +119,15 @@ def cat_cpu(path, rate):
     return ru.ru_utime + ru.ru_stime
 
 
-def door_at_menu(pirax, tmp, rate=None):
-    """The door started on the board with the caller at its menu."""
+def door_at_menu(argv, tmp, rate=None):
+    """The door (argv, or the pirax it names) started on the board with the
+    caller at its menu."""
+    if isinstance(argv, str):
+        argv = [argv, "-C", "PIRAX01.CFG"]
     a, b = reader_pair()
     env = binary_bench.door_env(b.fileno(), "", "none")
     env.pop("PIRAX_WATCH", None)
-    p = subprocess.Popen([pirax, "-C", "PIRAX01.CFG"], cwd=tmp, env=env, pass_fds=[b.fileno()],
+    p = subprocess.Popen(argv, cwd=tmp, env=env, pass_fds=[b.fileno()],
                          stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     b.close()
     r = PacedReader(a, rate)
@@ -157,10 +160,10 @@ def quit_door(p, a):
         a.close()
 
 
-def door_cpu(pirax, tmp, rate):
+def door_cpu(door, tmp, rate):
     """The door's CPU seconds from the key (choice 1) to the last byte of the
     file at the paced reader, and its private KiB back at the menu."""
-    p, a, r = door_at_menu(pirax, tmp, rate)
+    p, a, r = door_at_menu(door, tmp, rate)
     try:
         settle(p.pid)
         before = run_ns(p.pid)
@@ -197,14 +200,24 @@ def cat_private():
     return kib
 
 
-def compare(pirax, tmp, path, rate, runs=RUNS):
-    doors, cats, mems = [], [], []
+def compare(pirax, tmp, path, rate, runs=RUNS, with_peer=True):
+    """Medians of the door's CPU, cat's, the door's private KiB after, and
+    the plain block sender's CPU (0 where it was not built)."""
+    peer = os.path.join(os.path.dirname(pirax), "bench", "showfile", "block_door")
+    doors, cats, mems, peers = [], [], [], []
     for _ in range(runs):
         cats.append(cat_cpu(path, rate))
         cpu, mem = door_cpu(pirax, tmp, rate)
         doors.append(cpu)
         mems.append(mem)
-    return median(doors), median(cats), median(mems)
+        if with_peer and os.path.exists(peer):
+            peers.append(door_cpu([peer, path], tmp, rate)[0])
+    return median(doors), median(cats), median(mems), median(peers) if peers else 0.0
+
+
+def peer_row(what, peer, cat):
+    return ("%s: the least a door can cost (bench/showfile/block_door, 64 KiB write()s, no key look)" % what,
+            "%.1f ms" % (peer * 1e3), "cat: %.1f ms" % (cat * 1e3), "%.2f x" % (peer / cat))
 
 
 class Neighbour:
@@ -241,18 +254,22 @@ def measured_rows(pirax):
         binary_bench.board(tmp, text)
         path = os.path.join(tmp, "TXTFILES", "PIRAX.ASC")
         never = median([idle_private(pirax, tmp) for _ in range(RUNS)])
-        door, cat, shown = compare(pirax, tmp, path, None)
+        door, cat, shown, peer = compare(pirax, tmp, path, None)
         out.append(("ShowFile 4 MiB at full speed, no console: door CPU from the key to the last byte",
                     "%.1f ms" % (door * 1e3), "cat's whole-process CPU: %.1f ms" % (cat * 1e3),
                     "%.2f x" % (door / cat)))
-        door, cat, _ = compare(pirax, tmp, path, 1e6)
+        peers = [peer_row("The same file at full speed", peer, cat)] if peer else []
+        door, cat, _, peer = compare(pirax, tmp, path, 1e6)
         out.append(("ShowFile 4 MiB to a caller paced at 1 MB/s: door CPU", "%.1f ms" % (door * 1e3),
                     "cat to the same paced reader: %.1f ms" % (cat * 1e3), "%.2f x" % (door / cat)))
+        if peer:
+            peers.append(peer_row("The same at 1 MB/s", peer, cat))
         with open(path, "wb") as f:
             f.write(quarter)
-        door, cat, _ = compare(pirax, tmp, path, 1e5)
+        door, cat, _, _ = compare(pirax, tmp, path, 1e5, with_peer=False)
         out.append(("ShowFile 1 MiB to a caller paced at 100 KB/s: door CPU", "%.1f ms" % (door * 1e3),
                     "cat to the same paced reader: %.1f ms" % (cat * 1e3), "%.2f x" % (door / cat)))
+        out += peers
     base = cat_private()
     out.append(("Private memory at the menu, never having shown a file", "%d KiB" % never,
                 "cat holding a socket: %d KiB" % base, "%.1f x" % (never / base)))
