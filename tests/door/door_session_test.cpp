@@ -199,6 +199,16 @@ TEST_F(DoorSession, FilesThatAreNoDropFileEndWithFour) {
   }
 }
 
+// /dev/null named with -D (its directory reached through a drive): empty,
+// so no drop file.
+TEST_F(DoorSession, DevNullIsNoDropFile) {
+  env["DOS_DRIVE_D"] = "/dev";
+  EXPECT_EQ(Run({"-D", "/dev/null"}), 4);
+  EXPECT_NE(Log().find("\r\nCannot Find Dorinfo1.def\r\nDrop file /dev/null could not be read"), std::string::npos)
+      << Log();
+  EXPECT_EQ(Sent(), "");
+}
+
 // One 256 MiB line (a sparse file): read no further than a drop file can be.
 TEST_F(DoorSession, AHugeDropFileIsNotReadWhole) {
   board.Write("DORINFO1.DEF", std::string(100000, 'A'));
