@@ -48,6 +48,9 @@ void Host::InstallSignalHandlers() {
   // Keys never raise SIGINT (the terminals are raw), so one sent from
   // outside is a stop request like SIGTERM, and the terminal is restored.
   sigaction(SIGINT, &sa, nullptr);
+  // SIGQUIT's default would die with a core and leave the caller's pty raw
+  // and the door's files behind: it stops the program as SIGTERM does.
+  sigaction(SIGQUIT, &sa, nullptr);
   sa.sa_handler = OnResize;
   sigaction(SIGWINCH, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);

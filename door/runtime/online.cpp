@@ -17,6 +17,7 @@
 #include "common/records.h"
 #include "door/runtime/online.h"
 #include "door/runtime/text.h"
+#include "platform/charset/cp437.h"
 #include "platform/dos/end.h"
 #include "platform/dos/find.h"
 #include "platform/dos/host_io.h"
@@ -239,7 +240,7 @@ LineCaller MultiNode::CallerOn(int16_t line) {
   if (f.Open() != 0) return {};
   UseronRecord r;
   while (f.Next(r)) {
-    if (f.line() == line) return {r.Name, r.DoNotDisturb == 0};
+    if (f.line() == line) return {charset::Harmless(r.Name), r.DoNotDisturb == 0};  // shown to the caller
   }
   return {};
 }
@@ -319,6 +320,9 @@ void MultiNode::WhoIsOnline() {
     row += ' ';
     const size_t cityAt = row.size();
     AppendPadRight(row, r.City, 18);
+    // Names, cities and activities are other doors' and callers' bytes: no
+    // control byte of theirs reaches the caller's or the sysop's screen.
+    charset::MakeHarmless(row);
     const std::string_view text = row;
     const ColorText pieces[] = {{{0, 11, 0}, text.substr(0, lineAt)},
                                 {{0, 14, 0}, mark},

@@ -38,6 +38,7 @@
 
 #include "door/runtime/online.h"
 #include "door/runtime/text.h"
+#include "platform/charset/cp437.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
@@ -460,11 +461,12 @@ void MultiNode::SendOnlineMessage() {
     return MessageText(heading, "From " + sender + " using " + rt_.session.DoorName, lines);
   };
   auto told = [&](const BroadcastLine& at) {
+    const std::string name = charset::Harmless(at.caller.Name);  // another caller's record
     if (at.delivered)
-      rt_.SendLine(0, 15, 0, at.caller.Name + " On Node " + at.lineText);
+      rt_.SendLine(0, 15, 0, name + " On Node " + at.lineText);
     else
       rt_.SendLine(0, 14, 0,
-                   at.caller.Name + " on Node " + IntToStr(at.line) + " Does Not Wish To Be Disturbed at this time.");
+                   name + " on Node " + IntToStr(at.line) + " Does Not Wish To Be Disturbed at this time.");
   };
   const bool sent = Broadcast(rt_, sender, text, told);
   rt_.Delay(1000);
