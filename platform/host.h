@@ -35,8 +35,10 @@ class Host {
   // Where they send what the sysop must be told even without the debug log
   // (the program's error log): a file of a shared directory refused, a
   // screen that cannot be offered. Set by the program, empty until then.
+  // A trouble raised while one is being logged (the log itself refused) is
+  // not logged again.
   std::function<void(std::string_view)> troubleLog;
-  void Trouble(std::string_view text) { if (troubleLog) troubleLog(text); }
+  void Trouble(std::string_view text);
 
   // Signals are process state, so these are the host's and static.
   // SIGHUP, SIGTERM, SIGINT or SIGQUIT has arrived (the board hung up or stops the program).
@@ -57,6 +59,7 @@ class Host {
   std::unique_ptr<dos::HostFs> ownedFs_;
   std::unique_ptr<dos::Clock> clock_;
   std::unique_ptr<dos::Paths> paths_;
+  bool inTrouble_ = false;
 };
 
 // The host of the real binaries: env (the process's by default), the

@@ -107,7 +107,7 @@ class TextFile {
 };
 
 // Appends bytes to a shared file with one write() on a descriptor opened
-// O_APPEND, under an exclusive record lock, creating the file when missing,
+// O_APPEND (never through a link: shared.h), under an exclusive record lock, creating the file when missing,
 // so concurrent writers (on other machines too) never interleave inside
 // one entry.
 [[nodiscard]] int AppendWhole(const Paths& paths, std::string_view name, std::string_view bytes);
@@ -118,7 +118,8 @@ class TextFile {
 // half an entry.
 [[nodiscard]] int AppendEntry(HostFs& fs, int fd, std::string_view bytes);
 
-// 5 for a directory or a file with no write bit (DOS erases no read-only file).
+// 5 for a directory or a file with no write bit (DOS erases no read-only
+// file), and for a link or anything else that is no regular file.
 [[nodiscard]] int EraseFile(const Paths& paths, std::string_view name);
 // Within one drive (17 otherwise); 5 when the new name exists, as DOS never
 // renames over a file. A change of case alone renames the file to the new text.

@@ -10,6 +10,7 @@
 
 #include "platform/dos/file.h"
 #include "platform/dos/host_io.h"
+#include "platform/dos/shared.h"
 
 namespace dos {
 
@@ -62,7 +63,7 @@ int TextFile::Reset(std::string_view name) {
 int TextFile::Rewrite(std::string_view name, Replace how) {
   if (fd_ >= 0) (void)Close();
   if (how == Replace::Atomic) return OpenAtomic(name);
-  Opened o = OpenDosName(paths_, name, O_WRONLY | O_CREAT | O_TRUNC);
+  Opened o = OpenSharedName(paths_, name, O_WRONLY | O_CREAT | O_TRUNC);
   if (o.error != 0) return o.error;
   Start(o.fd, true);
   return 0;
@@ -75,11 +76,12 @@ int TextFile::OpenAtomic(std::string_view name) {
   if (r.exists && r.isDir) return 5;
   struct stat old{};
   if (r.exists) {
-    // Prove the direct create could open the target, without truncating it.
-    int probe = fs.Open(r.host, O_WRONLY | O_NONBLOCK, 0);
+    // Prove the direct create could open the target, without truncating
+    // it: a regular file, no link (a planted link is not replaced either).
+    int probe = OpenShared(paths_, r.host, O_WRONLY, 0);
     if (probe < 0) return DosErrorFromErrno(probe, true);
+    if (fs.Fstat(probe, &old) != 0) old.st_mode = 0;
     fs.Close(probe);
-    if (fs.Stat(r.host, &old) != 0) old.st_mode = 0;
   }
   const std::string dir = HostDirOf(r.host);
   int fd = -EEXIST;
@@ -93,7 +95,7 @@ int TextFile::OpenAtomic(std::string_view name) {
   if (fd < 0) {
     if (r.exists && (fd == -EACCES || fd == -EPERM)) {
       // The directory takes no new file, but the file itself may be written.
-      Opened o = OpenDosName(paths_, name, O_WRONLY | O_CREAT | O_TRUNC);
+      Opened o = OpenSharedName(paths_, name, O_WRONLY | O_CREAT | O_TRUNC);
       if (o.error != 0) return o.error;
       Start(o.fd, true);
       return 0;
@@ -109,7 +111,7 @@ int TextFile::OpenAtomic(std::string_view name) {
 
 int TextFile::Append(std::string_view name) {
   if (fd_ >= 0) (void)Close();
-  Opened o = OpenDosName(paths_, name, O_WRONLY | O_APPEND);
+  Opened o = OpenSharedName(paths_, name, O_WRONLY | O_APPEND);
   if (o.error != 0) return o.error;
   Start(o.fd, true);
   return 0;
