@@ -121,7 +121,9 @@ void Runtime::ReadDropFile(const std::string& name, bool notAFile) {
     const bool plain = name.size() <= 79 && name.find_first_of("*?") == std::string::npos;
     const bool opened = !notAFile && plain && f.Reset(name) == 0;
     if (!opened) {
-      if (notAFile || !FileExists(name)) {
+      // A FIFO or a device is no drop file (an ordinary search passes it
+      // by): found as missing, never waited on or read for ever.
+      if (notAFile || !FileExists(name) || dos::FindFiles(paths(), name, 0).empty()) {
         WriteDebugLog("Could not find " + name);
         dos::Halt(4);
       }

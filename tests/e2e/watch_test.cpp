@@ -432,6 +432,9 @@ TEST_F(Watch, StaleSocketIsReplacedAndALiveOneIsNeverTaken) {
   second->Type("\rQ");
   EXPECT_EQ(second->Wait(), 0);
   EXPECT_TRUE(board.Exists("pirax-node01.sock")) << "the second door removed the first door's socket";
+  // Invisible to pirax --watch, and the sysop is told so in the error log.
+  EXPECT_NE(board.Read("pira_ERR.LOG").find("Watch not offered: node 1 is offered by another running door"),
+            std::string::npos);
   EXPECT_NE(Run({}, board.path()).find("reading the last message"), std::string::npos);
 
   // A killed door leaves its files; they count as stale and the next door takes over.
