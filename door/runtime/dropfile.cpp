@@ -12,6 +12,8 @@ namespace door {
 
 namespace {
 
+constexpr uint64_t kDropFileMaxBytes = 64 * 1024;
+
 // A decimal line of the drop file: leading spaces skipped, the rest wholly a
 // number that fits 16 bits, else 0.
 int16_t DropNumber(std::string_view text) {
@@ -129,6 +131,7 @@ void Runtime::ReadDropFile(const std::string& name, bool notAFile) {
       }
       dos::Check(f.Reset(name));
     }
+    f.LimitRead(kDropFileMaxBytes);  // a drop file is a few hundred bytes; a huge one is not read whole
     WriteDebugLog("Reading Dorinfo");
     for (int i = 1; i <= 12 && !f.Eof(); ++i) dos::Check(f.ReadLine(lines[i], 255));
     dos::Check(f.Close());

@@ -85,6 +85,9 @@ class TextFile {
   [[nodiscard]] int Close();
   bool IsOpen() const { return fd_ >= 0; }
   void SetBufferSize(size_t n) { bufSize_ = n ? n : 1; }
+  // Reads no more than n bytes of the open file: past them it ends, as if
+  // the file did (a small file that turns out to be huge is not read whole).
+  void LimitRead(uint64_t n) { readLeft_ = n; }
 
  private:
   int Fill();
@@ -102,6 +105,7 @@ class TextFile {
   size_t blockSize_ = 0;
   std::string atomicTarget_;  // host path of the file the temporary replaces
   std::string atomicTemp_;
+  uint64_t readLeft_ = UINT64_MAX;  // bytes a read may still take (LimitRead)
   int deferredError_ = 0;     // a failed buffered write (reported at Close) or read
   bool errorReported_ = false;  // ReadLine has given deferredError_ once
 };

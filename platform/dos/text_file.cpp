@@ -41,6 +41,7 @@ void TextFile::Start(int fd, bool writing) {
   pos_ = 0;
   atomicTarget_.clear();
   atomicTemp_.clear();
+  readLeft_ = UINT64_MAX;
   deferredError_ = 0;
   errorReported_ = false;
 }
@@ -129,8 +130,10 @@ int TextFile::Fill() {
   }
   // One read: what is there now. A short one needs no second read to prove
   // the end, since every reader of the buffer fills it again when it runs out.
-  ssize_t got = paths_.fs().Read(fd_, block_.get(), bufSize_);
+  if (readLeft_ == 0) return 0;
+  ssize_t got = paths_.fs().Read(fd_, block_.get(), static_cast<size_t>(std::min<uint64_t>(bufSize_, readLeft_)));
   if (got > 0) buf_.append(block_.get(), static_cast<size_t>(got));
+  if (got > 0) readLeft_ -= static_cast<uint64_t>(got);
   if (got < 0) return DosErrorFromErrno(static_cast<int>(got), false);
   return 0;
 }
