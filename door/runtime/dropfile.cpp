@@ -147,11 +147,16 @@ void Runtime::ReadDropFile(const std::string& name, const std::string& shown, bo
     const bool plain = name.size() <= 79 && name.find_first_of("*?") == std::string::npos;
     const bool opened = !notAFile && plain && f.Reset(name) == 0;
     if (!opened) {
-      if (notAFile || !FileExists(name)) {
+      // A FIFO or a device is no drop file (an ordinary search passes it
+      // by): found as missing, never waited on or read for ever.
+      const bool exists = !notAFile && FileExists(name);
+      if (!exists || dos::FindFiles(paths(), name, 0).empty()) {
         WriteDebugLog("Could not find " + name);
-        endLines = {name.empty()   ? std::string("No drop file was named after -D")
-                    : notAFile     ? "Drop file " + WhereIs(name, shown) + " is a directory"
-                                   : "Drop file " + WhereIs(name, shown) + " was not found"};
+        const std::string where = "Drop file " + WhereIs(name, shown);
+        endLines = {name.empty() ? std::string("No drop file was named after -D")
+                    : notAFile   ? where + " is a directory"
+                    : exists     ? where + " could not be read: it is no regular file"
+                                 : where + " was not found"};
         dos::Halt(4);
       }
       dos::Check(f.Reset(name));
