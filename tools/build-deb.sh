@@ -39,7 +39,7 @@ else
 fi
 
 tree=$out/pirax-$upstream
-rm -rf "$tree" "$out"/pirax_"$upstream"*
+rm -rf "$tree" "$out"/pirax_"$upstream"* "$out"/pirax-dbgsym_"$upstream"*
 mkdir "$tree"
 (cd "$src" && tar -cf - --verbatim-files-from -T "$files") | (cd "$tree" && tar -xf -)
 rm -f "$files"
@@ -57,7 +57,7 @@ esac
 (cd "$tree" && dpkg-buildpackage -us -uc -j"${JOBS:-auto}" $profiles)
 
 changes=$out/pirax_${version}_$(dpkg-architecture -qDEB_HOST_ARCH).changes
-echo "built: $(cd "$out" && ls pirax_"$version"* pirax_"$upstream".orig.tar.xz | tr '\n' ' ')"
+echo "built: $(cd "$out" && ls pirax*_"$version"* pirax_"$upstream".orig.tar.xz | tr "\n" " ")"
 if [ "$lint" = yes ]; then
   # Informational tags are shown; only an error or a warning fails. The one
   # warning left out asks a first upload to Debian's archive to close its
