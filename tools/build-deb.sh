@@ -13,7 +13,7 @@ if [ "${1:-}" = -l ]; then
   shift
 fi
 [ $# = 1 ] || { echo "usage: $0 [-l] OUTDIR" >&2; exit 2; }
-src=$(cd "$(dirname "$0")/.." && pwd)
+src=$(cd "$(dirname "$0")/.." && pwd -P)
 mkdir -p "$1"
 out=$(cd "$1" && pwd)
 
@@ -31,7 +31,7 @@ files=$out/.files
 if git -C "$src" rev-parse --show-toplevel >/dev/null 2>&1 &&
    [ "$(git -C "$src" rev-parse --show-toplevel)" = "$src" ]; then
   git -C "$src" ls-files -co --exclude-standard | while IFS= read -r f; do
-    [ -e "$src/$f" ] && printf '%s\n' "$f"
+    if [ -e "$src/$f" ]; then printf '%s\n' "$f"; fi
   done >"$files"
 else
   (cd "$src" && find . -path ./.git -prune -o -path './build' -prune -o -path './build-*' -prune \
