@@ -67,6 +67,7 @@ int SessionIo::ToCaller(std::string_view bytes) {
     }
   }
   if (d.TransmitBlock(s.ComPort, bytes) & fossil::kTransmitFailed) dos::Halt(7);
+  if (!hotKeysActive_) sentUnlooked_ = true;
   return status;
 }
 
@@ -217,6 +218,14 @@ void SessionIo::NewLine() {
 
 bool SessionIo::HotKeyCheck(int status) {
   KeyWatch& watch = rt_.keyWatch();
+  if (sentUnlooked_ && !rt_.session.LocalMode) {
+    // Output sent with no look for a key (a shown file) may still be on its
+    // way in the driver's buffer and the link's: a key the caller types
+    // while it arrives must meet this look, as it would at the link's pace.
+    p_.fossil().WaitSent(rt_.session.ComPort);
+    status = -1;
+  }
+  sentUnlooked_ = false;
   // The status the transmit just asked for tells whether a character waits.
   bool remote = !rt_.session.LocalMode &&
                 (status >= 0 ? (status & fossil::kStatusDataReady) != 0 : RemoteCharWaiting());

@@ -113,6 +113,7 @@ class SessionIo {
   bool keepHotKey_ = false;
   bool outputAborted_ = false;
   uint8_t pendingHotKey_ = 0;
+  bool sentUnlooked_ = false;  // output went out while no hot key was looked for
   uint8_t initFunction_ = 0x04;  // the initialise function the probe chose
   std::string runRemote_;  // SendRun's buffer, kept for its capacity
 };

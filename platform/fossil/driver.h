@@ -71,6 +71,10 @@ class Driver {
   virtual void Flush(uint16_t port) = 0;
   // A wait has ended: the next status call reads from the OS whatever its age.
   virtual void WaitEnded(uint16_t port) = 0;
+  // Function 08h: waits until what was sent has left, the link's own queue
+  // included, or the link stops taking it; the next status call then reads.
+  // A key the caller typed while that output arrived is waiting afterwards.
+  virtual void WaitSent(uint16_t port) = 0;
   // The link is the process's own standard input/output.
   virtual bool IsStdio(uint16_t port) const = 0;
   // Restores every terminal the driver changed; safe to call twice, and from
