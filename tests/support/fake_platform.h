@@ -10,6 +10,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -156,6 +157,8 @@ class FakePlatform final : public Platform {
   // A key wait with nothing waiting and no future input would hang a real
   // door until a time-out; after this many the test fails loudly instead.
   int maxIdleWaits = 100000;
+  // Runs at the start of each key wait (a test's sysop pressing a key then).
+  std::function<void()> beforeWait;
 
   // Every wait lets what was sent reach the caller first, as the real one does.
   void Delay(int64_t ms, uint16_t port) override {
@@ -164,6 +167,7 @@ class FakePlatform final : public Platform {
   }
   void WaitForInput(int64_t deadlineMs, uint16_t port) override {
     driver_->Flush(port);
+    if (beforeWait) beforeWait();
     ++waits;
     if (keys_->KeyWaiting() || driver_->InputPending()) return;
     int64_t now = clock_->MonotonicMs();
