@@ -64,18 +64,16 @@ class SessionIo {
   // --- the one way out
   // Where a piece of output is copied on the sysop's screen.
   enum class Copy : uint8_t {
-    kNone,     // the caller's only (SendChar, SendBlock)
-    kSnooped,  // while snooping, and always in local mode
-    kFile,     // as kSnooped; under the status line the rows are kept after each character
-    kAlways,   // whatever snoop says (a rub-out)
-    kFileLines,  // a batch of whole file lines (FlushFile), drawn as kFile would draw them
+    kNone,       // the caller's only (SendChar, SendBlock)
+    kSnooped,    // while snooping, and always in local mode
+    kFile,       // as kSnooped; under the status line the rows are kept after each character
+    kAlways,     // whatever snoop says (a rub-out)
+    kFileLines,  // the batch FlushFile sends, drawn by its line marks as kFile would draw it
   };
   // How output looks for a hot key between its pieces (while hot keys are on).
-  enum class Look : uint8_t {
-    kNone,
-    kRoomCheck,  // by the status call that asks room for the next piece
-    kFresh,      // by a status call after each piece
-  };
+  // Session text takes the answer of the status call that asks room for the
+  // piece (one call a piece); a shown file asks again after each piece.
+  enum class Look : uint8_t { kNone, kRoomCheck, kFresh };
   // Bytes to the caller (not in local mode) and their copy on the sysop's
   // screen, where a remote bell rings at the caller only; false when a hot
   // key stopped them.

@@ -1,7 +1,9 @@
 // ShowFile: a text file sent to the caller and the local screen line by
 // line, acting on the control codes embedded in it (waits, clear screen,
 // paging switches, fields of the Session record, colours, phrases), paged
-// with a "More?" or "PAUSED" prompt, and stopped by a hot key.
+// with a "More?" or "PAUSED" prompt, and stopped by a hot key. Its text goes
+// out through session output (SessionIo::EmitFile), which batches the lines,
+// draws the sysop's copy and looks for the hot keys.
 #include <cstdint>
 #include <cstring>
 #include <string>
