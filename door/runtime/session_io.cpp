@@ -69,10 +69,6 @@ bool SessionIo::InitFossil() {
 
 int SessionIo::ToCaller(std::string_view bytes) {
   if (!hotKeysActive_) sentUnlooked_ = true;
-  if (gathering_) {
-    gathered_ += bytes;
-    return -1;
-  }
   const Session& s = rt_.session;
   fossil::Driver& d = p_.fossil();
   int status = -1;
@@ -91,7 +87,9 @@ int SessionIo::ToCaller(std::string_view bytes) {
 bool SessionIo::Emit(std::string_view bytes, Copy copy, Look look) {
   if (bytes.empty()) return true;
   const bool localMode = rt_.session.LocalMode;
-  const bool shown = copy == Copy::kAlways || (copy != Copy::kNone && (localMode || snoopOn_));
+  // A run's colours reach the sysop's screen whatever snoop says; its text is
+  // sorted out by ToSysopRun.
+  const bool shown = copy == Copy::kAlways || copy == Copy::kRun || (copy != Copy::kNone && (localMode || snoopOn_));
   bool stopped = false;
   if (!hotKeysActive_ || look == Look::kNone) {
     // Nothing to look for between characters: the whole run goes to the
@@ -111,7 +109,7 @@ bool SessionIo::Emit(std::string_view bytes, Copy copy, Look look) {
       stopped = HotKeyCheck(look == Look::kFresh ? -1 : status);
     }
   }
-  if (shown && !gathering_) p_.Frame();
+  if (shown) p_.Frame();
   return !stopped;
 }
 
@@ -123,7 +121,7 @@ void SessionIo::EmitColour(Color c) {
   if (!rt_.session.LocalMode)
     (void)ToCaller(screen::AnsiColourSequence(c.Background, c.Foreground, c.Blink));
   p_.stream().WriteColour(c.Background, c.Foreground, c.Blink);
-  if (!gathering_) p_.Frame();
+  p_.Frame();
 }
 
 void SessionIo::SendChar(uint8_t ch) {
@@ -138,14 +136,19 @@ void SessionIo::SendBlock(std::string_view bytes) {
 
 void SessionIo::SetColor(uint8_t back, uint8_t fore, uint8_t blink) { EmitColour({back, fore, blink}); }
 
-// The sysop's copy. A bell the caller is sent rings at the caller only; in
-// local mode there is no caller and it rings here.
+// The sysop's copy of what the caller is sent.
 void SessionIo::ToSysop(std::string_view bytes, Copy copy) {
-  const bool bells = rt_.session.LocalMode;
-  if (copy == Copy::kFileLines) return ToSysopLines(bytes, bells);
-  if (copy == Copy::kFile && rt_.statusDisplay().On()) return ToSysopFile(bytes, bells);
+  if (copy == Copy::kFileLines) return ToSysopLines(bytes, rt_.session.LocalMode);
+  if (copy == Copy::kRun) return ToSysopRun();
+  if (copy == Copy::kFile && rt_.statusDisplay().On()) return ToSysopFile(bytes, rt_.session.LocalMode);
+  ToSysopText(bytes);
+}
+
+// A bell the caller is sent rings at the caller only; in local mode there
+// is no caller and it rings here.
+void SessionIo::ToSysopText(std::string_view bytes) {
   screen::LocalStream& local = p_.stream();
-  if (bells) return local.Write(bytes);
+  if (rt_.session.LocalMode) return local.Write(bytes);
   for (size_t at = 0; at < bytes.size();) {
     const size_t bell = std::min(bytes.find(static_cast<char>(kBell), at), bytes.size());
     if (bell > at) local.Write(bytes.substr(at, bell - at));
@@ -189,7 +192,7 @@ void SessionIo::ToSysopFile(std::string_view bytes, bool bells) {
 // reached, and drawing goes on with the last 22.
 void SessionIo::ToSysopLines(std::string_view bytes, bool bells) {
   if (!rt_.statusDisplay().On()) {
-    ToSysop(bytes, Copy::kFile);
+    ToSysopText(bytes);
     return;
   }
   std::vector<LineMark>& marks = fileMarks_;
@@ -289,25 +292,43 @@ void SessionIo::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
     return;
   }
   // One look at the clock for the whole run, as SendText; the pieces go to
-  // the caller as one transmit and are drawn on the sysop's screen once.
+  // the caller as one transmit and to the sysop's screen in one pass.
   KeyWatch& watch = rt_.keyWatch();
   const dos::DateTime now = watch.CallTime();
   watch.WatchSession(now);
-  gathering_ = true;
-  gathered_.clear();
+  run_ = {pieces, currentColor_, lineEnd};
+  std::string& bytes = runBytes_;
+  bytes.clear();
   for (const ColorText& p : pieces) {
     if (!(p.color == currentColor_)) {
       currentColor_ = p.color;
-      EmitColour(p.color);
+      if (rt_.session.AnsiGraphics)
+        bytes += screen::AnsiColourSequence(p.color.Background, p.color.Foreground, p.color.Blink);
     }
-    (void)Emit(p.text, Copy::kSnooped);
+    bytes += p.text;
   }
-  if (lineEnd) (void)Emit("\r\n", Copy::kSnooped);
-  gathering_ = false;
-  if (!gathered_.empty()) (void)ToCaller(gathered_);
-  p_.Frame();
+  if (lineEnd) bytes += "\r\n";
+  (void)Emit(bytes, Copy::kRun);
+  run_ = {};
   watch.WatchSession(now);
   if (lineEnd && rt_.statusDisplay().On()) rt_.statusDisplay().Keep();
+}
+
+// The sysop's copy of the run SendRun sends: each colour set (whatever snoop
+// says) as the colour change would set it, the text while snooping.
+void SessionIo::ToSysopRun() {
+  const Session& s = rt_.session;
+  screen::LocalStream& local = p_.stream();
+  const bool text = s.LocalMode || snoopOn_;
+  Color c = run_.from;
+  for (const ColorText& p : run_.pieces) {
+    if (!(p.color == c)) {
+      c = p.color;
+      if (s.AnsiGraphics) local.WriteColour(c.Background, c.Foreground, c.Blink);
+    }
+    if (text && !p.text.empty()) ToSysopText(p.text);
+  }
+  if (run_.lineEnd && text) local.Write("\r\n");
 }
 
 void SessionIo::NewLine() {

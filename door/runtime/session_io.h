@@ -69,6 +69,7 @@ class SessionIo {
     kFile,       // as kSnooped; under the status line the rows are kept after each character
     kAlways,     // whatever snoop says (a rub-out)
     kFileLines,  // the batch FlushFile sends, drawn by its line marks as kFile would draw it
+    kRun,        // the run SendRun sends, drawn piece by piece
   };
   // How output looks for a hot key between its pieces (while hot keys are on).
   // Session text takes the answer of the status call that asks room for the
@@ -128,14 +129,17 @@ class SessionIo {
   void EmitColour(Color c);
   // The sysop's copy of bytes the caller is sent (not drawn yet).
   void ToSysop(std::string_view bytes, Copy copy);
+  // Text the caller is sent, on the sysop's screen by the bell rule.
+  void ToSysopText(std::string_view bytes);
   // A file's characters on the sysop's screen, each acted on in turn.
   void ToSysopFile(std::string_view bytes, bool bells);
   // A batch of file lines on the sysop's screen (see FlushFile).
   void ToSysopLines(std::string_view bytes, bool bells);
+  // SendRun's pieces on the sysop's screen.
+  void ToSysopRun();
   // The one way to the caller: function 03h until there is room, then the
   // transmit; a link held back too long ends the door with 7. Gives the
-  // answer of the last status call (-1 for none). While a run gathers, the
-  // bytes are kept for one transmit at its end.
+  // answer of the last status call (-1 for none).
   int ToCaller(std::string_view bytes);
 
   Runtime& rt_;
@@ -150,8 +154,13 @@ class SessionIo {
   uint8_t pendingHotKey_ = 0;
   bool sentUnlooked_ = false;  // output went out while no hot key was looked for
   uint8_t initFunction_ = 0x04;  // the initialise function the probe chose
-  bool gathering_ = false;  // a run's bytes to the caller gather in gathered_
-  std::string gathered_;    // kept for its capacity
+  // The run SendRun is sending: its pieces, the colour before them, its line end.
+  struct Run {
+    std::span<const ColorText> pieces;
+    Color from;
+    bool lineEnd = false;
+  } run_;
+  std::string runBytes_;  // the run as the caller gets it, kept for its capacity
 
   // A shown file's batch: bytes gathered, where each line ends in them and
   // its length when plain; and how much to gather before sending.
