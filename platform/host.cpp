@@ -2,6 +2,7 @@
 #include "platform/host.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <climits>
@@ -61,6 +62,8 @@ bool Host::TakeResized() {
   DrainWake();
   return true;
 }
+
+void Host::TrimHeap() { ::malloc_trim(0); }
 
 Host::Host(dos::Environment env, std::unique_ptr<dos::HostFs> ownedFs, dos::HostFs& fs,
            std::string hostCwd, std::unique_ptr<dos::Clock> clock)

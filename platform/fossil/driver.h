@@ -75,6 +75,13 @@ class Driver {
   // included, or the link stops taking it; the next status call then reads.
   // A key the caller typed while that output arrived is waiting afterwards.
   virtual void WaitSent(uint16_t port) = 0;
+  // Before a key wait: once a burst of output has gone out, the emptied
+  // transmit buffer's pages go back to the system, so a door that has shown
+  // a large file idles as small as one that has not. True when they went.
+  virtual bool Shrink(uint16_t port) {
+    (void)port;
+    return false;
+  }
   // The link is the process's own standard input/output.
   virtual bool IsStdio(uint16_t port) const = 0;
   // Restores every terminal the driver changed; safe to call twice, and from
