@@ -87,8 +87,7 @@ class FakeDriver final : public fossil::Driver {
   bool CallOver(uint16_t) const override { return !carrier_; }
   void Flush(uint16_t) override { inFlight_ = 0; }
   void WaitEnded(uint16_t) override {}
-  void WaitSent(uint16_t) override { inFlight_ = 0; ++waitSentCalls; }
-  int waitSentCalls = 0;
+  void WaitSent(uint16_t) override { inFlight_ = 0; }
   bool IsStdio(uint16_t) const override { return false; }
   void Restore() override {}
 
