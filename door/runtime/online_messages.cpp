@@ -38,10 +38,12 @@
 
 #include "door/runtime/online.h"
 #include "door/runtime/text.h"
+#include "platform/charset/cp437.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
 #include "platform/dos/host_io.h"
+#include "platform/dos/shared.h"
 
 namespace door {
 
@@ -96,7 +98,7 @@ int DeliverMessage(Runtime& rt, std::string_view name, std::string_view bytes) {
     if (where.isDir) return 5;  // DOS error 5: access denied
     // Shared files get what the sysop's umask allows, so nodes running
     // under different accounts of one group can all append.
-    int fd = fs.Open(where.host, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    int fd = dos::OpenShared(paths, where.host, O_WRONLY | O_APPEND | O_CREAT, 0666);
     if (fd < 0) return dos::DosErrorFromErrno(fd, true);
     Locked l = LockNamed(rt, fs, fd, where.host, Kind::Exclusive);
     if (l == Locked::Unnamed && attempt < kReopenTries) {
@@ -146,7 +148,8 @@ int RenamePrivate(dos::HostFs& fs, int fd, const std::string& host, const std::s
     std::string privateName =
         kTakenPrefix + std::to_string(fs.ProcessId()) + "-" + std::to_string(k) + "-" + base;
     struct stat st{};
-    if (fs.Stat(hostDir + privateName, &st) == 0) continue;  // a leftover of an earlier run
+    // A leftover of an earlier run, or a name planted there: not replaced.
+    if (dos::LookAtName(fs, hostDir + privateName, &st) != -ENOENT) continue;
     err = dos::DosErrorFromErrno(fs.Rename(host, hostDir + privateName), true);
     t.dosName = dosDir + privateName;
     t.host = hostDir + privateName;
@@ -167,7 +170,7 @@ int TakeMessageFile(Runtime& rt, const std::string& name, Taken& t) {
     dos::Resolved where = paths.Resolve(name);
     if (where.error != 0) return where.error;
     if (where.isDir) return 5;
-    int fd = fs.Open(where.host, O_RDONLY, 0);
+    int fd = dos::OpenShared(paths, where.host, O_RDONLY, 0);  // renamed and deleted: no link
     if (fd < 0) return dos::DosErrorFromErrno(fd, false);
     Locked l = LockNamed(rt, fs, fd, where.host, Kind::Shared);
     if (l == Locked::Unnamed) {
@@ -228,7 +231,7 @@ std::vector<Taken> Orphans(Runtime& rt, const std::string& name, bool adopt) {
   for (const std::string& n : names) {
     if (!IsTakenName(n, base)) continue;
     const std::string host = hostDir + n;
-    int fd = fs.Open(host, O_RDONLY, 0);
+    int fd = dos::OpenShared(paths, host, O_RDONLY, 0);
     if (fd < 0) continue;
     Taken t;
     bool ours = fs.LockHeld(fd, 0, 0) == 0 && fs.Lock(fd, Kind::Shared, 0, 0) == 0 && StillNamed(fs, fd, host);
@@ -460,11 +463,12 @@ void MultiNode::SendOnlineMessage() {
     return MessageText(heading, "From " + sender + " using " + rt_.session.DoorName, lines);
   };
   auto told = [&](const BroadcastLine& at) {
+    const std::string name = charset::Harmless(at.caller.Name);  // another caller's record
     if (at.delivered)
-      rt_.SendLine(0, 15, 0, at.caller.Name + " On Node " + at.lineText);
+      rt_.SendLine(0, 15, 0, name + " On Node " + at.lineText);
     else
       rt_.SendLine(0, 14, 0,
-                   at.caller.Name + " on Node " + IntToStr(at.line) + " Does Not Wish To Be Disturbed at this time.");
+                   name + " on Node " + IntToStr(at.line) + " Does Not Wish To Be Disturbed at this time.");
   };
   const bool sent = Broadcast(rt_, sender, text, told);
   rt_.Delay(1000);
@@ -520,10 +524,10 @@ void MultiNode::GetOnlineMessage() {
       std::string bytes;
       dos::Check(dos::ReadWholeFile(rt_.paths(), t.dosName, bytes, 64u << 20));
       // Zeroing needs the file writable; where it is not, it is shown whole.
-      const int marks = fs.Open(t.host, O_WRONLY, 0);
+      const int marks = dos::OpenShared(rt_.paths(), t.host, O_WRONLY, 0);
       for (size_t pos = NextUnshown(bytes, 0); pos < bytes.size(); pos = NextUnshown(bytes, pos)) {
         const size_t end = marks >= 0 ? MessageEnd(bytes, pos) : bytes.size();
-        const int fd = fs.Open(showHost, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int fd = dos::OpenShared(rt_.paths(), showHost, O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (fd < 0) {
           if (marks >= 0) (void)fs.Close(marks);
           dos::Check(dos::DosErrorFromErrno(fd, true));
@@ -554,11 +558,11 @@ void MultiNode::GetOnlineMessage() {
       dos::Check(erased);
     }
   } catch (...) {
-    (void)fs.Unlink(showHost);
+    (void)dos::UnlinkShared(rt_.paths(), showHost);
     for (; at < shows.size(); ++at) PutBack(rt_, shows[at], name);
     throw;
   }
-  (void)fs.Unlink(showHost);
+  (void)dos::UnlinkShared(rt_.paths(), showHost);
   rt_.NewLine();
   rt_.session.OnlineMessageWaiting = false;
 }
