@@ -275,8 +275,8 @@ TEST_F(MultiNodeTest, DropFileNameAgreesWithSenderAndList) {
   EXPECT_NE(Sent().find("John Smith         " + kC14 + "*" + kC15 + " 12"), std::string::npos);
 }
 
-// A message another node appends while this node's file is being shown
-// starts a new file and is shown at the next fetch.
+// A message another node appends while this node's messages are being shown
+// lands after them (zeros once shown) and is shown at the next fetch.
 TEST_F(MultiNodeTest, MessageSentDuringAFetchWaitsForTheNext) {
   HookFs hooks;
   fs = &hooks;
@@ -298,7 +298,7 @@ TEST_F(MultiNodeTest, MessageSentDuringAFetchWaitsForTheNext) {
   EXPECT_TRUE(appended);
   EXPECT_NE(Sent().find("\"before\""), std::string::npos);
   EXPECT_EQ(Sent().find("\"during\""), std::string::npos);
-  EXPECT_EQ(board.Read("RA/node01.ra"), OneLineMessage({"during"}));
+  EXPECT_EQ(board.Read("RA/node01.ra"), std::string(OneLineMessage({"before"}).size(), '\0') + OneLineMessage({"during"}));
 
   ClearSent();
   rt->nodes().GetOnlineMessage();
@@ -490,7 +490,7 @@ TEST_F(MultiNodeTest, FetchAdoptsWhatAKilledFetchLeft) {
 }
 
 // A caller who drops between two messages of one fetch: the one shown and
-// answered is not put back, the rest is.
+// answered is zeroed in the line's file, the rest waits there.
 TEST_F(MultiNodeTest, DroppedBetweenMessagesPutsBackOnlyTheUnshown) {
   WriteUseron(false, kFiveLines);
   board.Write("RA/node01.ra", OneLineMessage({"first"}) + OneLineMessage({"second"}));
@@ -499,7 +499,7 @@ TEST_F(MultiNodeTest, DroppedBetweenMessagesPutsBackOnlyTheUnshown) {
   p->caller().HangUpAt(1);
   EXPECT_EQ(EndCode([&] { rt->nodes().GetOnlineMessage(); }), 1);
   EXPECT_NE(Sent().find("\"first\""), std::string::npos);
-  EXPECT_EQ(board.Read("RA/node01.ra"), OneLineMessage({"second"}));
+  EXPECT_EQ(board.Read("RA/node01.ra"), std::string(OneLineMessage({"first"}).size(), '\0') + OneLineMessage({"second"}));
   EXPECT_EQ(Files("RA"), (std::vector<std::string>{"USERON.BBS", "node01.ra"}));
 }
 

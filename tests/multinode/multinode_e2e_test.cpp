@@ -471,9 +471,22 @@ TEST_F(MultiNodeE2E, KilledFetchersLoseNothing) {
         ++n;
       return n;
     };
-    int answered = 0;
+    // The display pages over all the messages: each pause gets its key.
+    auto pauses = [&] {
+      int n = 0;
+      for (size_t i = d->received.find("---PAUSED---", from); i != std::string::npos;
+           i = d->received.find("---PAUSED---", i + 1))
+        ++n;
+      return n;
+    };
+    int answered = 0, paused = 0;
     until([&] {
       if (over()) return true;
+      if (pauses() > paused) {
+        d->Type("\r");
+        ++paused;
+        return false;
+      }
       if (finish) {
         if (waiting() > answered) { d->Type("\r"); ++answered; }
         return false;

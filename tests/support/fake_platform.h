@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -145,6 +146,9 @@ class FakePlatform final : public Platform {
   // A key wait with nothing waiting and no future input would hang a real
   // door until a time-out; after this many the test fails loudly instead.
   int maxIdleWaits = 100000;
+  // Called at a key wait that finds nothing waiting, before time moves on:
+  // a test's moment to act while the door waits for its caller.
+  std::function<void()> onIdleWait;
 
   void Delay(int64_t ms, uint16_t) override {
     if (ms > 0) { clock_->Advance(ms); waitedMs += ms; }
@@ -152,6 +156,7 @@ class FakePlatform final : public Platform {
   void WaitForInput(int64_t deadlineMs, uint16_t) override {
     ++waits;
     if (keys_->KeyWaiting() || driver_->InputPending()) return;
+    if (onIdleWait) onIdleWait();
     int64_t now = clock_->MonotonicMs();
     int64_t target = deadlineMs;
     int64_t next = driver_->NextEventMs();
