@@ -9,7 +9,10 @@ of socket under the same faketime); the same with the watch socket offered
 and nobody watching, and with one watcher attached (beside PIRAX_WATCH=off);
 the built door's ShowFile from the key to the last byte, without and with a
 console and through the link options, and its wake-ups per idle minute
-(bench/showfile/binary_bench.py); ShowFile throughput in-process (beside
+(bench/showfile/binary_bench.py); the door's CPU for a ShowFile at full
+speed and to a caller paced at 1 MB/s and 100 KB/s beside cat's to the
+same reader, and its private memory at the menu before and after
+(bench/showfile/paced_bench.py); ShowFile throughput in-process (beside
 cat, from showfile_bench); CPU and peak memory of a whole session (beside
 cat sending the same bytes, and beside bench/session/session_floor doing
 the session's system work with no door logic); WhoIsOnline over 250 lines (beside a 2-line listing, from
@@ -34,6 +37,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "showfile"))
 import binary_bench  # noqa: E402  (the built door's ShowFile and wake-up rows)
+import paced_bench  # noqa: E402  (the door's CPU at the caller's pace, its private memory)
 sys.path.insert(0, os.path.join(HERE, "online"))
 import whois_binary  # noqa: E402  (the built door's WhoIsOnline row)
 SAMPLE = os.path.join(HERE, "..", "sample")
@@ -395,6 +399,7 @@ def main():
     rows += watch_rows(pirax)
     rows += binary_bench.showfile_rows(pirax)
     rows += binary_bench.wakeup_rows(pirax)
+    rows += paced_bench.rows(pirax)
     rows += showfile_row(build)
     cpu, base_cpu, floor_cpu, rss, got = session_rows(pirax)
     _, base_rss = cat_to_socket(got)

@@ -28,44 +28,122 @@ void PutInt16(uint8_t* rec, size_t offset, int16_t value) {
   rec[offset + 1] = static_cast<uint8_t>(v >> 8);
 }
 
+namespace {
+
+// One field of a record R: where it lies and the member that holds it.
+template <class R>
+struct Field {
+  enum class Kind : uint8_t { kByte, kInt16, kText };
+  Kind kind;
+  size_t offset;
+  size_t maxLen = 0;  // text(N): N
+  uint8_t R::*byte = nullptr;
+  int16_t R::*int16 = nullptr;
+  std::string R::*text = nullptr;
+};
+
+template <class R>
+constexpr Field<R> Byte(size_t offset, uint8_t R::*m) {
+  return {Field<R>::Kind::kByte, offset, 0, m, nullptr, nullptr};
+}
+template <class R>
+constexpr Field<R> Int16(size_t offset, int16_t R::*m) {
+  return {Field<R>::Kind::kInt16, offset, 0, nullptr, m, nullptr};
+}
+template <class R>
+constexpr Field<R> Text(size_t offset, size_t maxLen, std::string R::*m) {
+  return {Field<R>::Kind::kText, offset, maxLen, nullptr, nullptr, m};
+}
+
+// A record too small to hold a std::string (PIRAXCFG.CLR's nine bytes) has
+// no text field, and its decoder and encoder are built without that case.
+template <class R>
+constexpr bool kHoldsText = sizeof(R) >= sizeof(std::string);
+
+template <class R, size_t N>
+void DecodeFields(const Field<R> (&fields)[N], const uint8_t* rec, R& r) {
+  for (const Field<R>& f : fields) {
+    switch (f.kind) {
+      case Field<R>::Kind::kByte: r.*f.byte = rec[f.offset]; break;
+      case Field<R>::Kind::kInt16: r.*f.int16 = GetInt16(rec, f.offset); break;
+      case Field<R>::Kind::kText:
+        if constexpr (kHoldsText<R>) r.*f.text = GetText(rec, f.offset, f.maxLen);
+        break;
+    }
+  }
+}
+
+template <class R, size_t N>
+void EncodeFields(const Field<R> (&fields)[N], const R& r, uint8_t* rec) {
+  for (const Field<R>& f : fields) {
+    switch (f.kind) {
+      case Field<R>::Kind::kByte: rec[f.offset] = r.*f.byte; break;
+      case Field<R>::Kind::kInt16: PutInt16(rec, f.offset, r.*f.int16); break;
+      case Field<R>::Kind::kText:
+        if constexpr (kHoldsText<R>) PutText(rec, f.offset, f.maxLen, r.*f.text);
+        break;
+    }
+  }
+}
+
+// PiraxNN.CFG, 220 bytes.
+constexpr Field<NodeConfig> kNodeConfigFields[] = {
+    Int16(0, &NodeConfig::Node),
+    Text(2, 40, &NodeConfig::DorinfoPath),
+    Text(43, 40, &NodeConfig::OutputPath),
+    Text(84, 8, &NodeConfig::OutputName),
+    Int16(93, &NodeConfig::MaxLines),
+    Byte(95, &NodeConfig::AllowAlias),
+    Byte(96, &NodeConfig::WriteAscii),
+    Byte(97, &NodeConfig::WriteAnsi),
+    Byte(98, &NodeConfig::WriteAvatar),
+    Text(99, 10, &NodeConfig::ConfigVersion),
+    Text(110, 35, &NodeConfig::SpareText),
+    Text(146, 15, &NodeConfig::NetAddress),
+    Text(162, 45, &NodeConfig::OriginLine),
+    Byte(208, &NodeConfig::MultiNodeSystem),
+    Int16(209, &NodeConfig::BadWordCount),
+};
+
+// Pirax.CLR, 100 bytes.
+constexpr Field<DoorColors> kDoorColorFields[] = {
+    Text(0, 40, &DoorColors::Title),
+    Byte(41, &DoorColors::PromptColor),
+    Byte(42, &DoorColors::LogoColor),
+    Byte(43, &DoorColors::MenuColor),
+    Byte(44, &DoorColors::MenuHighlightColor),
+    Byte(45, &DoorColors::ChoiceColor),
+    Byte(46, &DoorColors::MiscColor),
+    Byte(47, &DoorColors::BackColor),
+    Byte(48, &DoorColors::HeaderColor),
+    Byte(49, &DoorColors::BodyColor),
+    Byte(50, &DoorColors::TearColor),
+    Byte(51, &DoorColors::FileBackColor),
+    Byte(52, &DoorColors::PostInfoColor),
+    Text(53, 10, &DoorColors::ColorVersion),
+};
+
+// PIRAXCFG.CLR, 9 bytes.
+constexpr Field<EditorColors> kEditorColorFields[] = {
+    Byte(0, &EditorColors::BoxColor),      Byte(1, &EditorColors::WindowFore),
+    Byte(2, &EditorColors::WindowBack),    Byte(3, &EditorColors::MessageFore),
+    Byte(4, &EditorColors::MessageBack),   Byte(5, &EditorColors::HighlightFore),
+    Byte(6, &EditorColors::HighlightBack), Byte(7, &EditorColors::FieldFore),
+    Byte(8, &EditorColors::FieldBack),
+};
+
+}  // namespace
+
 NodeConfig NodeConfig::Decode(const uint8_t* rec) {
   NodeConfig c;
   std::memcpy(c.raw.data(), rec, kSize);
-  c.Node = GetInt16(rec, 0);
-  c.DorinfoPath = GetText(rec, 2, 40);
-  c.OutputPath = GetText(rec, 43, 40);
-  c.OutputName = GetText(rec, 84, 8);
-  c.MaxLines = GetInt16(rec, 93);
-  c.AllowAlias = rec[95];
-  c.WriteAscii = rec[96];
-  c.WriteAnsi = rec[97];
-  c.WriteAvatar = rec[98];
-  c.ConfigVersion = GetText(rec, 99, 10);
-  c.SpareText = GetText(rec, 110, 35);
-  c.NetAddress = GetText(rec, 146, 15);
-  c.OriginLine = GetText(rec, 162, 45);
-  c.MultiNodeSystem = rec[208];
-  c.BadWordCount = GetInt16(rec, 209);
+  DecodeFields(kNodeConfigFields, rec, c);
   return c;
 }
 
 void NodeConfig::Encode(uint8_t* rec) const {
   std::memcpy(rec, raw.data(), kSize);
-  PutInt16(rec, 0, Node);
-  PutText(rec, 2, 40, DorinfoPath);
-  PutText(rec, 43, 40, OutputPath);
-  PutText(rec, 84, 8, OutputName);
-  PutInt16(rec, 93, MaxLines);
-  rec[95] = AllowAlias;
-  rec[96] = WriteAscii;
-  rec[97] = WriteAnsi;
-  rec[98] = WriteAvatar;
-  PutText(rec, 99, 10, ConfigVersion);
-  PutText(rec, 110, 35, SpareText);
-  PutText(rec, 146, 15, NetAddress);
-  PutText(rec, 162, 45, OriginLine);
-  rec[208] = MultiNodeSystem;
-  PutInt16(rec, 209, BadWordCount);
+  EncodeFields(kNodeConfigFields, *this, rec);
 }
 
 NodeConfig NodeConfig::EditorDefaults() {
@@ -90,39 +168,13 @@ NodeConfig NodeConfig::EditorDefaults() {
 DoorColors DoorColors::Decode(const uint8_t* rec) {
   DoorColors c;
   std::memcpy(c.raw.data(), rec, kSize);
-  c.Title = GetText(rec, 0, 40);
-  c.PromptColor = rec[41];
-  c.LogoColor = rec[42];
-  c.MenuColor = rec[43];
-  c.MenuHighlightColor = rec[44];
-  c.ChoiceColor = rec[45];
-  c.MiscColor = rec[46];
-  c.BackColor = rec[47];
-  c.HeaderColor = rec[48];
-  c.BodyColor = rec[49];
-  c.TearColor = rec[50];
-  c.FileBackColor = rec[51];
-  c.PostInfoColor = rec[52];
-  c.ColorVersion = GetText(rec, 53, 10);
+  DecodeFields(kDoorColorFields, rec, c);
   return c;
 }
 
 void DoorColors::Encode(uint8_t* rec) const {
   std::memcpy(rec, raw.data(), kSize);
-  PutText(rec, 0, 40, Title);
-  rec[41] = PromptColor;
-  rec[42] = LogoColor;
-  rec[43] = MenuColor;
-  rec[44] = MenuHighlightColor;
-  rec[45] = ChoiceColor;
-  rec[46] = MiscColor;
-  rec[47] = BackColor;
-  rec[48] = HeaderColor;
-  rec[49] = BodyColor;
-  rec[50] = TearColor;
-  rec[51] = FileBackColor;
-  rec[52] = PostInfoColor;
-  PutText(rec, 53, 10, ColorVersion);
+  EncodeFields(kDoorColorFields, *this, rec);
 }
 
 DoorColors DoorColors::DoorDefaults() {
@@ -165,19 +217,11 @@ DoorColors DoorColors::EditorDefaults() {
 
 EditorColors EditorColors::Decode(const uint8_t* rec) {
   EditorColors c;
-  c.BoxColor = rec[0]; c.WindowFore = rec[1]; c.WindowBack = rec[2];
-  c.MessageFore = rec[3]; c.MessageBack = rec[4];
-  c.HighlightFore = rec[5]; c.HighlightBack = rec[6];
-  c.FieldFore = rec[7]; c.FieldBack = rec[8];
+  DecodeFields(kEditorColorFields, rec, c);
   return c;
 }
 
-void EditorColors::Encode(uint8_t* rec) const {
-  rec[0] = BoxColor; rec[1] = WindowFore; rec[2] = WindowBack;
-  rec[3] = MessageFore; rec[4] = MessageBack;
-  rec[5] = HighlightFore; rec[6] = HighlightBack;
-  rec[7] = FieldFore; rec[8] = FieldBack;
-}
+void EditorColors::Encode(uint8_t* rec) const { EncodeFields(kEditorColorFields, *this, rec); }
 
 EditorColors EditorColors::ColorDefaults() { return {14, 15, 1, 14, 0, 14, 1, 7, 1}; }
 EditorColors EditorColors::MonoDefaults() { return {15, 7, 0, 0, 7, 0, 7, 15, 0}; }

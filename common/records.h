@@ -3,7 +3,8 @@
 // file Pirax.CLR (100 bytes) and the editor colour file PIRAXCFG.CLR (9
 // bytes). Records are encoded and decoded byte by byte at their offsets
 // (little-endian integers, text(N) = a length byte and N bytes); bytes no
-// field names are kept as read and written back unchanged.
+// field names are kept as read and written back unchanged. Each record's
+// layout is one table of fields (records.cpp) that both directions read.
 #pragma once
 
 #include <array>
@@ -24,20 +25,20 @@ void PutInt16(uint8_t* rec, size_t offset, int16_t value);
 struct NodeConfig {
   static constexpr size_t kSize = 220;
   int16_t Node = 0;
-  std::string DorinfoPath;     // text(40) at 2
-  std::string OutputPath;      // text(40) at 43
-  std::string OutputName;      // text(8)  at 84
-  int16_t MaxLines = 0;        // 93
-  uint8_t AllowAlias = 0;      // 95
-  uint8_t WriteAscii = 0;      // 96
-  uint8_t WriteAnsi = 0;       // 97
-  uint8_t WriteAvatar = 0;     // 98
-  std::string ConfigVersion;   // text(10) at 99
-  std::string SpareText;       // text(35) at 110
-  std::string NetAddress;      // text(15) at 146
-  std::string OriginLine;      // text(45) at 162
-  uint8_t MultiNodeSystem = 0; // 208
-  int16_t BadWordCount = 0;    // 209
+  std::string DorinfoPath;
+  std::string OutputPath;
+  std::string OutputName;
+  int16_t MaxLines = 0;
+  uint8_t AllowAlias = 0;
+  uint8_t WriteAscii = 0;
+  uint8_t WriteAnsi = 0;
+  uint8_t WriteAvatar = 0;
+  std::string ConfigVersion;
+  std::string SpareText;
+  std::string NetAddress;
+  std::string OriginLine;
+  uint8_t MultiNodeSystem = 0;
+  int16_t BadWordCount = 0;
   std::array<uint8_t, kSize> raw{};  // the record as read; unnamed bytes come from here
 
   static NodeConfig Decode(const uint8_t* rec);
@@ -48,20 +49,20 @@ struct NodeConfig {
 
 struct DoorColors {
   static constexpr size_t kSize = 100;
-  std::string Title;             // text(40) at 0
-  uint8_t PromptColor = 0;       // 41
-  uint8_t LogoColor = 0;         // 42
-  uint8_t MenuColor = 0;         // 43
-  uint8_t MenuHighlightColor = 0;// 44
-  uint8_t ChoiceColor = 0;       // 45
-  uint8_t MiscColor = 0;         // 46
-  uint8_t BackColor = 0;         // 47
-  uint8_t HeaderColor = 0;       // 48
-  uint8_t BodyColor = 0;         // 49
-  uint8_t TearColor = 0;         // 50
-  uint8_t FileBackColor = 0;     // 51
-  uint8_t PostInfoColor = 0;     // 52
-  std::string ColorVersion;      // text(10) at 53
+  std::string Title;
+  uint8_t PromptColor = 0;
+  uint8_t LogoColor = 0;
+  uint8_t MenuColor = 0;
+  uint8_t MenuHighlightColor = 0;
+  uint8_t ChoiceColor = 0;
+  uint8_t MiscColor = 0;
+  uint8_t BackColor = 0;
+  uint8_t HeaderColor = 0;
+  uint8_t BodyColor = 0;
+  uint8_t TearColor = 0;
+  uint8_t FileBackColor = 0;
+  uint8_t PostInfoColor = 0;
+  std::string ColorVersion;
   std::array<uint8_t, kSize> raw{};
 
   static DoorColors Decode(const uint8_t* rec);

@@ -26,12 +26,12 @@ void Editor::EditDoorColors() {
   CreateDoorColors();
   LoadDoorColors();
 
-  FormScreen();
-  kit_.WriteAt(11, 2, "Oxbrindle Software - PIRAX - Color Configuration Editor");
-  kit_.WriteAt(17, 4, "Enter data, then press F10 to complete input");
-  kit_.WriteAt(8, 7, "Pirax Door Colors ");
-  kit_.WriteAt(44, 7, "Output File Colors");
-
+  static constexpr ScreenText kHeadings[] = {
+      {11, 2, "Oxbrindle Software - PIRAX - Color Configuration Editor"},
+      {17, 4, "Enter data, then press F10 to complete input"},
+      {8, 7, "Pirax Door Colors "},
+      {44, 7, "Output File Colors"},
+  };
   const ColorField fields[] = {
       {5, 8, "Prompts                :", 30, &door.PromptColor, "##", 1, 15,
        " Color Number for Pause Prompt (1 - 15) "},
@@ -54,27 +54,22 @@ void Editor::EditDoorColors() {
       {41, 11, "PostInfo                 :", 68, &door.PostInfoColor, "##", 1, 15,
        " Color Number For File PostLine (1 - 15) "},
   };
-  constexpr int n = static_cast<int>(std::size(fields));
-  for (const ColorField& f : fields) kit_.WriteAt(f.labelCol, f.row, f.label);
-  ColorNumberWindow(17, 21, 18, 19, 20);
-  RunColorForm(fields, n);
-  kit_.CloseWindow();
-
-  if (!AskSaveColors("<Y>es (Save Colors)  <N>o (Save Default) ")) {
-    kit_.WriteCentred(17, "Keeping DeFault Colors", kWhite, kBlack);
-    CreateDoorColors();  // the file keeps what it held; the changes are dropped
-    kit_.Pause(1000);
-  } else {
-    kit_.WriteCentred(17, "Saving Color Configuration", kYellow, kBlack);
-    dos::TypedFile f(host_.paths());
-    uint8_t rec[common::DoorColors::kSize];
-    door.Encode(rec);
-    dos::Check(f.Reset(kDoorColorFile, sizeof rec));
-    dos::Check(f.Write(rec));
-    dos::Check(f.Close());
-    kit_.Pause(1000);
-  }
-  kit_.CloseWindow();
+  const ColorScreen screen{kHeadings, fields, 17, 21, 18, 19, 20,
+                           "<Y>es (Save Colors)  <N>o (Save Default) ",
+                           "Keeping DeFault Colors", 1000,
+                           "Saving Color Configuration", 1000};
+  RunColorScreen(
+      screen,
+      // The file keeps what it held; the changes are dropped.
+      [&] { CreateDoorColors(); },
+      [&] {
+        dos::TypedFile f(host_.paths());
+        uint8_t rec[common::DoorColors::kSize];
+        door.Encode(rec);
+        dos::Check(f.Reset(kDoorColorFile, sizeof rec));
+        dos::Check(f.Write(rec));
+        dos::Check(f.Close());
+      });
 }
 
 }  // namespace editor

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -83,9 +85,30 @@ class Editor {
     int lowest, highest;
     std::string_view help;
   };
+  struct ScreenText {
+    int col, row;
+    std::string_view text;
+  };
+  // One of the two colour screens, as it stands: its headings, its fields,
+  // where the colour-number window lies, the save question's second line,
+  // and what is shown (for how long) after each answer.
+  struct ColorScreen {
+    std::span<const ScreenText> headings;
+    std::span<const ColorField> fields;
+    int numbersTop, numbersBottom, numbersRow, blackRow, titleRow;
+    std::string_view question;
+    std::string_view keptText;
+    int keptPauseMs;
+    std::string_view savedText;
+    int savedPauseMs;
+  };
+  // Shows a colour screen and runs its form, asks the save question, then
+  // tells the answer and does keep (N) or save (Y) before the pause.
+  void RunColorScreen(const ColorScreen& screen, const std::function<void()>& keep,
+                      const std::function<void()>& save);
   // Runs a colour form: the fields in table order (the last and the first
   // are neighbours), help texts centred on row 23.
-  void RunColorForm(const ColorField* fields, int n);
+  void RunColorForm(std::span<const ColorField> fields);
   // Asks the colour forms' save question; true for Y, false for N.
   bool AskSaveColors(std::string_view secondLine);
   // Waits for one of keys (upper-case letters match either case, 13 is Enter).

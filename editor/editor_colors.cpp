@@ -30,10 +30,10 @@ void Editor::EditEditorColors() {
   if (!dos::FileExists(host_.paths(), kEditorColorFile)) LoadEditorColors();
   dos::Check(common::ReadRecordFile(host_.paths(), kEditorColorFile, copy));
 
-  FormScreen();
-  kit_.WriteAt(17, 2, "PIRAXCFG - Config Color Configuration Editor");
-  kit_.WriteAt(17, 4, "Enter data, then press F10 to complete input");
-
+  static constexpr ScreenText kHeadings[] = {
+      {17, 2, "PIRAXCFG - Config Color Configuration Editor"},
+      {17, 4, "Enter data, then press F10 to complete input"},
+  };
   const ColorField fields[] = {
       {5, 7, "Box Foreground     :", 26, &copy.BoxColor, "##", 0, 15,
        " Color Number for Box Drawing (0 - 15) "},
@@ -54,24 +54,19 @@ void Editor::EditEditorColors() {
       {41, 10, "Other Fields Background    :", 68, &copy.FieldBack, "##", 0, 7,
        " Color Number For Non-HighLighted Fields Background (0 - 7) "},
   };
-  constexpr int n = static_cast<int>(std::size(fields));
-  for (const ColorField& f : fields) kit_.WriteAt(f.labelCol, f.row, f.label);
-  ColorNumberWindow(13, 19, 16, 18, 14);
-  RunColorForm(fields, n);
-  kit_.CloseWindow();
-
-  if (!AskSaveColors("<Y>es (Save New Colors)  <N>o (Default Colors) ")) {
-    kit_.WriteCentred(17, "Storing Default Colors", kWhite, kBlack);
-    LoadEditorColors();  // reads the file again: the changes are dropped
-    kit_.Pause(2000);
-  } else {
-    colors = copy;
-    DeriveMenuColors();
-    kit_.WriteCentred(17, "Exit & Saving New Color", kYellow, kBlack);
-    common::WriteRecordFile(host_.paths(), kEditorColorFile, copy);
-    kit_.Pause(1000);
-  }
-  kit_.CloseWindow();
+  const ColorScreen screen{kHeadings, fields, 13, 19, 16, 18, 14,
+                           "<Y>es (Save New Colors)  <N>o (Default Colors) ",
+                           "Storing Default Colors", 2000,
+                           "Exit & Saving New Color", 1000};
+  RunColorScreen(
+      screen,
+      // The file is read again: the changes are dropped.
+      [&] { LoadEditorColors(); },
+      [&] {
+        colors = copy;
+        DeriveMenuColors();
+        common::WriteRecordFile(host_.paths(), kEditorColorFile, copy);
+      });
 }
 
 }  // namespace editor

@@ -60,7 +60,29 @@ std::string SavedPath(std::string path) {
   return dos::AsciiUpper(std::string_view(path).substr(0, 40));
 }
 
-void Editor::RunColorForm(const ColorField* fields, int n) {
+void Editor::RunColorScreen(const ColorScreen& s, const std::function<void()>& keep,
+                            const std::function<void()>& save) {
+  FormScreen();
+  for (const ScreenText& h : s.headings) kit_.WriteAt(h.col, h.row, h.text);
+  for (const ColorField& f : s.fields) kit_.WriteAt(f.labelCol, f.row, f.label);
+  ColorNumberWindow(s.numbersTop, s.numbersBottom, s.numbersRow, s.blackRow, s.titleRow);
+  RunColorForm(s.fields);
+  kit_.CloseWindow();
+
+  if (!AskSaveColors(s.question)) {
+    kit_.WriteCentred(17, s.keptText, kWhite, kBlack);
+    keep();
+    kit_.Pause(s.keptPauseMs);
+  } else {
+    kit_.WriteCentred(17, s.savedText, kYellow, kBlack);
+    save();
+    kit_.Pause(s.savedPauseMs);
+  }
+  kit_.CloseWindow();
+}
+
+void Editor::RunColorForm(std::span<const ColorField> fields) {
+  const int n = static_cast<int>(fields.size());
   kit::Form form(kit_, n, FormColorsNow(), kit::kFormReplaceOnType);
   for (int i = 1; i <= n; ++i) {
     const ColorField& f = fields[i - 1];

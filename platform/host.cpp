@@ -4,6 +4,7 @@
 #include "platform/dos/network_model.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <climits>
@@ -63,6 +64,8 @@ bool Host::TakeResized() {
   DrainWake();
   return true;
 }
+
+void Host::TrimHeap() { ::malloc_trim(0); }
 
 Host::Host(dos::Environment env, std::unique_ptr<dos::HostFs> ownedFs, dos::HostFs& fs,
            std::string hostCwd, std::unique_ptr<dos::Clock> clock)

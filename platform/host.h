@@ -46,6 +46,9 @@ class Host {
   // The terminal changed its size since the last look (SIGWINCH); looking
   // clears it and empties SignalFd.
   static bool TakeResized();
+  // Gives the heap's free pages back to the system (after a burst of work
+  // that grew it, at a moment the program is about to sleep).
+  static void TrimHeap();
 
  private:
   dos::Environment env_;

@@ -24,6 +24,12 @@ void Platform::Delay(int64_t ms, uint16_t port) {
 
 void Platform::WaitForInput(int64_t deadlineMs, uint16_t port) {
   link_->Flush(port);
+  // What start-up and a burst of output left free goes back to the system
+  // while the door waits, so an idle door holds only what it uses.
+  if (link_->Shrink(port) || !trimmed_) {
+    Host::TrimHeap();
+    trimmed_ = true;
+  }
   // The call is over (found by this flush or by the status look before the
   // wait): nothing will arrive, and the session watch ends the door at once.
   if (link_->CallOver(port)) {

@@ -71,6 +71,7 @@ class Platform {
   std::unique_ptr<fossil::Driver> link_;
   std::unique_ptr<Terminal> terminal_;
   bool closed_ = false;
+  bool trimmed_ = false;  // the heap has been trimmed once, after start-up
 };
 
 // The door's real platform, whose caller may be on standard input/output:

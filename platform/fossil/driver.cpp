@@ -5,6 +5,9 @@
 // transmit and receive calls a door makes per character cost next to nothing.
 #include "platform/fossil/driver.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <string>
@@ -26,6 +29,7 @@ constexpr int64_t kDtrHangupMs = 500;  // DTR low this long hangs up, as a modem
 constexpr size_t kReceiveBuffer = 4096;
 constexpr size_t kSmallestTransmitBuffer = 64;
 constexpr size_t kSerialTransmitBuffer = 4096;
+constexpr size_t kKeptTransmitPages = 16384;  // what ordinary screens reach; kept at a key wait
 constexpr int64_t kFinalDrainMs = 2000;  // how long the last output may wait for the caller  // room for any filter's wire form of a byte
 
 enum class PortState {
@@ -48,6 +52,7 @@ struct Port {
   std::unique_ptr<uint8_t[]> outBytes;
   size_t outSize = 0;
   size_t outHead = 0, outTail = 0;
+  size_t outReached = 0;     // how far into outBytes output has gone since the last Shrink
   int64_t outSinceMs = 0;    // when the oldest pending byte was queued
   int64_t fullSinceMs = -1;  // when status first found the buffer full
   bool stuck = false;        // flow control outlasted the time-out: no more long waits
@@ -91,6 +96,7 @@ class FossilDriver final : public Driver {
   bool CallOver(uint16_t port) const override;
   void Flush(uint16_t port) override;
   void WaitEnded(uint16_t port) override;
+  bool Shrink(uint16_t port) override;
   bool IsStdio(uint16_t port) const override;
   void Restore() override;
 
@@ -216,6 +222,7 @@ void FossilDriver::Queue(Port& p, const uint8_t* bytes, size_t n) {
   }
   std::memcpy(p.outBytes.get() + p.outTail, bytes, n);
   p.outTail += n;
+  p.outReached = std::max(p.outReached, p.outTail);
 }
 
 // The wire form of door bytes through the filters from firstFilter on.
@@ -460,6 +467,21 @@ void FossilDriver::Flush(uint16_t port) {
 
 void FossilDriver::WaitEnded(uint16_t port) {
   if (Port* p = Find(port)) p->readDue = true;
+}
+
+bool FossilDriver::Shrink(uint16_t port) {
+  Port* p = Find(port);
+  if (!p || p->state != PortState::kOpen || p->Pending() > 0 || p->outReached <= kKeptTransmitPages) return false;
+  // Only whole pages inside the buffer: the allocator's own words around it
+  // stay as they are. The pages read back as zeros, which nothing relies on.
+  const uintptr_t page = static_cast<uintptr_t>(::sysconf(_SC_PAGESIZE));
+  const uintptr_t base = reinterpret_cast<uintptr_t>(p->outBytes.get());
+  const uintptr_t from = (base + kKeptTransmitPages + page - 1) & ~(page - 1);
+  const uintptr_t to = (base + p->outReached) & ~(page - 1);
+  p->outReached = kKeptTransmitPages;
+  if (to <= from) return false;
+  ::madvise(reinterpret_cast<void*>(from), to - from, MADV_DONTNEED);
+  return true;
 }
 
 bool FossilDriver::IsStdio(uint16_t port) const {

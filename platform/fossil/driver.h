@@ -71,6 +71,13 @@ class Driver {
   virtual void Flush(uint16_t port) = 0;
   // A wait has ended: the next status call reads from the OS whatever its age.
   virtual void WaitEnded(uint16_t port) = 0;
+  // Before a key wait: once a burst of output has gone out, the emptied
+  // transmit buffer's pages go back to the system, so a door that has shown
+  // a large file idles as small as one that has not. True when they went.
+  virtual bool Shrink(uint16_t port) {
+    (void)port;
+    return false;
+  }
   // The link is the process's own standard input/output.
   virtual bool IsStdio(uint16_t port) const = 0;
   // Restores every terminal the driver changed; safe to call twice, and from

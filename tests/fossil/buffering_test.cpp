@@ -160,3 +160,58 @@ TEST(BufferingLargeBlocks, ArriveWholeAndInOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+// Before a key wait the driver gives back the pages a burst of output
+// reached; what is sent afterwards, and what had not gone out yet, arrives
+// whole.
+TEST(BufferingShrink, GivesBackOnlyAnEmptiedBufferAndLosesNoOutput) {
+  struct Row {
+    size_t burst;
+    bool callerReads;  // false: the link is full, the burst is still pending
+    bool gaveBack;
+  };
+  for (const Row& row : {Row{1000, true, false}, Row{100000, true, true}, Row{100000, false, false}}) {
+    SCOPED_TRACE(std::to_string(row.burst) + (row.callerReads ? " read" : " held"));
+    SocketPair sp;
+    int small = 4096;
+    ::setsockopt(sp.door.get(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
+    fossil::DriverTuning t;
+    t.transmitBuffer = 131072;
+    Harness h{Harness::Com1(Harness::FdValue(sp.door.get())), t};
+    ASSERT_EQ(h.Init(), kInitAnswer);
+    const std::string burst = Pattern(row.burst), after = Pattern(5000).substr(7);
+    std::string got;
+    auto readAll = [&] {
+      char buf[65536];
+      for (;;) {
+        ssize_t n = ::read(sp.caller.get(), buf, sizeof buf);
+        if (n <= 0) return;
+        got.append(buf, static_cast<size_t>(n));
+      }
+    };
+    if (row.callerReads) {
+      std::thread reader(readAll);
+      EXPECT_EQ(h.d().TransmitBlock(0, burst), 0);
+      h.d().Flush(0);
+      EXPECT_EQ(h.d().Shrink(0), row.gaveBack);
+      EXPECT_FALSE(h.d().Shrink(0));  // once only, until output reaches the pages again
+      h.Send(after);
+      h.d().Flush(0);
+      ::shutdown(sp.door.get(), SHUT_WR);
+      reader.join();
+    } else {
+      h.Send(burst);  // stays buffered: nobody reads and the socket is full
+      EXPECT_EQ(h.d().Shrink(0), row.gaveBack);
+      h.Send(after);
+      std::thread reader(readAll);
+      h.d().Flush(0);
+      ::shutdown(sp.door.get(), SHUT_WR);
+      reader.join();
+    }
+    EXPECT_TRUE(got == burst + after) << got.size() << " bytes against " << burst.size() + after.size();
+  }
+}
+
+}  // namespace
