@@ -107,9 +107,10 @@ for config in $CONFIGS; do
     start=$(date +%s)
     out=$(cd "$WORK" && PIRAX_SHARED_A="$A/board" PIRAX_SHARED_B="$B/board" "$BIN" --gtest_filter="SharedDirectoryRun.$t" 2>&1)
     line=$(printf '%s\n' "$out" | grep -E '^(16 x 50|[0-9]+ fetcher kills):')
+    printf '%s\n' "$out" | grep -E '^sender [0-9]+ ended with' >&2
     verdict=$(printf '%s\n' "$out" | grep -qE '^\[  PASSED  \] 1 test' && echo passed || echo FAILED)
     echo "$config $t: ${line:-no figures} ($verdict, $(( $(date +%s) - start )) s)"
-    [ $verdict = passed ] || printf '%s\n' "$out" | grep -v '^$' | tail -15 >&2
+    [ $verdict = passed ] || printf '%s\n' "$out" | grep -v '^$' | tail -40 >&2
   done
   for dir in "$A" "$B"; do umount "$dir" || umount -l "$dir"; done
   g volume stop $VOL force >/dev/null

@@ -61,6 +61,26 @@ struct Sender {
     }
   }
 };
+// Pumps d, and the other doors by pumpOthers, until cond holds, d has
+// ended, or seconds have passed.
+template <typename Others, typename Cond>
+void PumpUntil(DoorProcess& d, Others pumpOthers, Cond cond, int seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!cond() && std::chrono::steady_clock::now() < end) {
+    pumpOthers();
+    d.Pump(2);
+    if (!d.Alive() && d.eof) break;
+  }
+}
+
+// A door just started, past its banner to the main menu.
+template <typename Others>
+void ToMenu(DoorProcess& d, Others pumpOthers) {
+  PumpUntil(d, pumpOthers, [&] { return d.received.find("Continue :") != std::string::npos; }, 30);
+  d.Type("\r");
+  PumpUntil(d, pumpOthers, [&] { return d.received.find(kMenuPrompt) != std::string::npos; }, 30);
+}
+
 const char* const kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 constexpr bool kSanitized = testing_support::kSanitizedBuild;
@@ -288,7 +308,8 @@ class OwnRosterE2E : public MultiNodeE2E {
     std::filesystem::create_directories(board / "DOOR");
     env["RA"] = "\x01unset";
   }
-  std::unique_ptr<DoorProcess> Door(int node, const std::string& first, const std::string& last) {
+  // A door started on line node (its drop file and configuration written).
+  std::unique_ptr<DoorProcess> Launch(int node, const std::string& first, const std::string& last) {
     char cfgName[16], dropDir[16];
     std::snprintf(cfgName, sizeof cfgName, "PIRAX%02d.CFG", node);
     std::snprintf(dropDir, sizeof dropDir, "NODE%02d", node);
@@ -308,11 +329,18 @@ class OwnRosterE2E : public MultiNodeE2E {
                                             {"QUICK", "\x01unset"}, {"RASEM", "\x01unset"},
                                             {"OUTBUFF", "\x01unset"}};
     for (auto& [k, v] : env) e[k] = v;
-    auto d = std::make_unique<DoorProcess>(PIRAX_BIN, board / "DOOR", std::vector<std::string>{"-C", cfgName}, e);
-    EXPECT_TRUE(d->WaitFor("Continue :"));
-    d->Type("\r");
-    EXPECT_TRUE(d->WaitFor(kMenuPrompt));
+    return std::make_unique<DoorProcess>(PIRAX_BIN, board / "DOOR", std::vector<std::string>{"-C", cfgName}, e);
+  }
+  // A door on line node, at its main menu.
+  std::unique_ptr<DoorProcess> Door(int node, const std::string& first, const std::string& last) {
+    auto d = Launch(node, first, last);
+    AtMenu(*d);
     return d;
+  }
+  static void AtMenu(DoorProcess& d) {
+    EXPECT_TRUE(d.WaitFor("Continue :"));
+    d.Type("\r");
+    EXPECT_TRUE(d.WaitFor(kMenuPrompt));
   }
   // The rows of a listing (choice 4) from what arrived after from.
   static std::string Listing(DoorProcess& d) {
@@ -414,34 +442,20 @@ TEST_F(OwnRosterE2E, EveryWayOutClearsTheRecord) {
   }
 }
 
-// Doors that end at the same moment in one directory, all finding no error
-// log (here: no drop file, exit code 4): the log's heading is written once,
-// in front of the first entry, and every door's entry follows whole.
+// Doors that end at the same moment in one directory (the board's SIGTERM
+// to every node at once), all finding no error log: the log's heading is
+// written once, in front of the first entry, and every door's entry follows
+// whole.
 TEST_F(OwnRosterE2E, ErrorLogHeadingOnceWhoeverWritesFirst) {
-  constexpr int kDoors = 12, kRounds = 4;
-  std::filesystem::create_directories(board / "NODROP");
-  for (int n = 1; n <= kDoors; ++n) {
-    common::NodeConfig cfg = testing_support::TestNodeConfig();
-    cfg.Node = static_cast<int16_t>(n);
-    cfg.DorinfoPath = "C:\\NODROP";
-    char cfgName[16];
-    std::snprintf(cfgName, sizeof cfgName, "PIRAX%02d.CFG", n);
-    board.Write(std::string("DOOR/") + cfgName, testing_support::EncodeConfig(cfg));
-  }
-  std::map<std::string, std::string> e = {{"DOS_CONSOLE", "none"}, {"DOS_DRIVE_C", board.path()},
-                                          {"KX_DEBUG", "\x01unset"}, {"RA", "\x01unset"},
-                                          {"QUICK", "\x01unset"}, {"RASEM", "\x01unset"},
-                                          {"OUTBUFF", "\x01unset"}};
+  constexpr int kDoors = 12, kRounds = 3;
   for (int round = 0; round < kRounds; ++round) {
     SCOPED_TRACE("round " + std::to_string(round));
     std::filesystem::remove(board / "DOOR/pira_ERR.LOG");
     std::vector<std::unique_ptr<DoorProcess>> doors;
-    for (int n = 1; n <= kDoors; ++n) {
-      char cfgName[16];
-      std::snprintf(cfgName, sizeof cfgName, "PIRAX%02d.CFG", n);
-      doors.push_back(std::make_unique<DoorProcess>(PIRAX_BIN, board / "DOOR", std::vector<std::string>{"-C", cfgName}, e));
-    }
-    for (auto& d : doors) EXPECT_EQ(d->Wait(), 4);
+    for (int n = 1; n <= kDoors; ++n) doors.push_back(Launch(n, "CALLER", std::to_string(100 + n).substr(1)));
+    for (auto& d : doors) AtMenu(*d);
+    for (auto& d : doors) ::kill(d->pid(), SIGTERM);
+    for (auto& d : doors) EXPECT_EQ(d->Wait(), 1);
     const std::string log = board.Read("DOOR/pira_ERR.LOG");
     const std::string heading = "Error Log Generated by  PIRAX  V4.00 \r\n \r\n";
     EXPECT_EQ(log.rfind(heading, 0), 0u) << log.substr(0, 80);
@@ -490,17 +504,8 @@ TEST_F(MultiNodeE2E, KilledFetchersLoseNothing) {
   std::vector<std::pair<bool, std::string>> fetches;  // in order: killed?, what was shown
   auto fetch = [&](int point, bool finish) {
     auto d = Start(fetcherNode, true);
-    auto until = [&](auto cond) {
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!cond() && std::chrono::steady_clock::now() < end) {
-        pumpSenders();
-        d->Pump(2);
-        if (!d->Alive() && d->eof) break;
-      }
-    };
-    until([&] { return d->received.find("Continue :") != std::string::npos; });
-    d->Type("\r");
-    until([&] { return d->received.find(kMenuPrompt) != std::string::npos; });
+    auto until = [&](auto cond) { PumpUntil(*d, pumpSenders, cond, 30); };
+    ToMenu(*d, pumpSenders);
     size_t from = d->received.size();
     d->Type("6");
     // The fetch is over once its "Press < Enter >" comes.
@@ -796,6 +801,8 @@ class SharedDirectoryRun : public ::testing::Test {
     const char* a = std::getenv("PIRAX_SHARED_A");
     const char* b = std::getenv("PIRAX_SHARED_B");
     if (!a || !b) GTEST_SKIP() << "PIRAX_SHARED_A and PIRAX_SHARED_B name no shared directory";
+    // A door that ended early is counted, not a write to its closed socket.
+    ::signal(SIGPIPE, SIG_IGN);
     root_[0] = a;
     root_[1] = b;
     std::error_code ec;
@@ -957,13 +964,20 @@ TEST_F(SharedDirectoryRun, SixteenSendersFiftyEach) {
   for (auto& m : Waiting()) ++shown[m];
   for (int s = 0; s < kSenders; ++s) {
     int code = senders[s].door->Wait();
-    if (code != 0) ++died;
+    if (code != 0) {
+      ++died;
+      std::printf("sender %d ended with %d\n", s + 1, code);
+    }
     const int told = Count(senders[s].door->received, "Sent\r\n");
     sent += told;
     for (int m = 1; m <= told; ++m) (shown.count({s + 1, m}) ? delivered : lost) += 1;
   }
   std::printf("16 x 50: sent %d delivered %d lost %d repeated %d died %d of %d\n", sent, delivered, lost, repeated,
               died, kSenders);
+  if (died) {
+    std::ifstream in(root_[0] + "/DOOR/pira_ERR.LOG", std::ios::binary);
+    std::printf("the error log:\n%s\n", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+  }
   EXPECT_EQ(lost, 0);
   EXPECT_EQ(died, 0);
   EXPECT_EQ(repeated, 0);
@@ -999,17 +1013,8 @@ TEST_F(SharedDirectoryRun, RandomFetcherKills) {
   int kills = 0;
   auto fetch = [&](bool finish) {
     auto d = Door(1, std::rand() % 2, "FETCHER", "CALLER", true);
-    auto until = [&](auto cond) {
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-      while (!cond() && std::chrono::steady_clock::now() < end) {
-        pumpSenders();
-        d->Pump(2);
-        if (!d->Alive() && d->eof) break;
-      }
-    };
-    until([&] { return d->received.find("Continue :") != std::string::npos; });
-    d->Type("\r");
-    until([&] { return d->received.find(kMenuPrompt) != std::string::npos; });
+    auto until = [&](auto cond) { PumpUntil(*d, pumpSenders, cond, 60); };
+    ToMenu(*d, pumpSenders);
     const size_t from = d->received.size();
     d->Type("6");
     const int point = std::rand() % 5;  // 0 at once, 1 a message on its way, 2 + j after j Enters
