@@ -829,9 +829,14 @@ class SharedDirectoryRun : public ::testing::Test {
       Write(dir + "/DORINFO1.DEF", drop.Text());
       Write(root_[0] + "/DOOR/" + cfgName, testing_support::EncodeConfig(cfg));
     }
-    // Written through the first mount: the other may take a moment to see it.
-    for (int i = 0; i < 100 && !(std::filesystem::exists(root_[m] + "/" + dropDir + "/DORINFO1.DEF") &&
-                                 std::filesystem::exists(root_[m] + "/DOOR/" + cfgName));
+    // Written through the first mount: the other may see the name, and for
+    // up to a second an empty file, a moment later.
+    auto whole = [&](const std::string& path, size_t size) {
+      std::error_code ec;
+      return std::filesystem::file_size(path, ec) == size && !ec;
+    };
+    for (int i = 0; i < 150 && !(whole(root_[m] + "/" + dropDir + "/DORINFO1.DEF", drop.Text().size()) &&
+                                 whole(root_[m] + "/DOOR/" + cfgName, testing_support::EncodeConfig(cfg).size()));
          ++i)
       ::usleep(20000);
     std::map<std::string, std::string> e = {{"DOS_CONSOLE", "none"}, {"DOS_DRIVE_C", root_[m]},
