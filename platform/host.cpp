@@ -9,6 +9,7 @@
 
 #include <climits>
 #include <csignal>
+#include <set>
 
 namespace {
 // The one piece of process state: set from a signal handler.
@@ -51,6 +52,9 @@ void Host::InstallSignalHandlers() {
   // Keys never raise SIGINT (the terminals are raw), so one sent from
   // outside is a stop request like SIGTERM, and the terminal is restored.
   sigaction(SIGINT, &sa, nullptr);
+  // SIGQUIT's default would die with a core and leave the caller's pty raw
+  // and the door's files behind: it stops the program as SIGTERM does.
+  sigaction(SIGQUIT, &sa, nullptr);
   sa.sa_handler = OnResize;
   sigaction(SIGWINCH, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
@@ -72,7 +76,22 @@ Host::Host(dos::Environment env, std::unique_ptr<dos::HostFs> ownedFs, dos::Host
     : env_(std::move(env)),
       ownedFs_(std::move(ownedFs)),
       clock_(std::move(clock)),
-      paths_(std::make_unique<dos::Paths>(fs, env_, std::move(hostCwd))) {}
+      paths_(std::make_unique<dos::Paths>(fs, env_, std::move(hostCwd))) {
+  // Each name once a run: a planted file is met again at every look.
+  paths_->onRefused = [this, told = std::set<std::string>()](const std::string& host) mutable {
+    if (told.insert(host).second) Trouble("Not written: " + host + " is a link or no regular file");
+  };
+}
+
+void Host::Trouble(std::string_view text) {
+  if (!troubleLog || inTrouble_) return;
+  inTrouble_ = true;
+  struct Done {
+    bool& flag;
+    ~Done() { flag = false; }
+  } done{inTrouble_};
+  troubleLog(text);
+}
 
 std::unique_ptr<Host> MakeRealHost(dos::Environment env) {
   char buf[PATH_MAX];

@@ -32,11 +32,18 @@ class Host {
   // debug log); set by the program, empty until then.
   std::function<void(std::string_view)> debugLog;
   void Debug(std::string_view text) { if (debugLog) debugLog(text); }
+  // Where they send what the sysop must be told even without the debug log
+  // (the program's error log): a file of a shared directory refused, a
+  // screen that cannot be offered. Set by the program, empty until then.
+  // A trouble raised while one is being logged (the log itself refused) is
+  // not logged again.
+  std::function<void(std::string_view)> troubleLog;
+  void Trouble(std::string_view text);
 
   // Signals are process state, so these are the host's and static.
-  // SIGHUP or SIGTERM has arrived (the board hung up or stops the program).
+  // SIGHUP, SIGTERM, SIGINT or SIGQUIT has arrived (the board hung up or stops the program).
   static bool HangupRequested();
-  // Installs the SIGHUP/SIGTERM handlers (SIGINT counts as SIGTERM), the
+  // Installs the SIGHUP/SIGTERM handlers (SIGINT and SIGQUIT count as SIGTERM), the
   // SIGWINCH one, and ignores SIGPIPE.
   static void InstallSignalHandlers();
   // For the waits: a descriptor that becomes readable when one of those
@@ -55,6 +62,7 @@ class Host {
   std::unique_ptr<dos::HostFs> ownedFs_;
   std::unique_ptr<dos::Clock> clock_;
   std::unique_ptr<dos::Paths> paths_;
+  bool inTrouble_ = false;
 };
 
 // The host of the real binaries: env (the process's by default), the

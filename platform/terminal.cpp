@@ -64,7 +64,8 @@ std::unique_ptr<Terminal> MakeRealTerminal(Host& host, std::unique_ptr<screen::C
   auto owner = std::make_shared<Terminal*>(nullptr);
   auto watch = std::make_shared<screen::WatchServer>(
       [owner]() -> const screen::WatchOffer* { return *owner ? &(*owner)->watchOffer : nullptr; },
-      [&host](std::string_view text) { host.Debug(text); });
+      [&host](std::string_view text) { host.Debug(text); },
+      [&host](std::string_view text) { host.Trouble(text); });
   console = screen::WithWatchers(std::move(console), watch);
   keyboard = screen::WithWatchKeys(std::move(keyboard), watch);
   auto terminal = std::make_unique<Terminal>(host.clock(), std::move(console), std::move(keyboard));

@@ -249,6 +249,15 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args) {
       // a debug line that cannot be written must not end the door here
     }
   };
+  // What the platform and the runtime refuse or cannot keep (a planted
+  // link, a roster line or a watch not kept) goes to the error log.
+  platform.host().troubleLog = [&door](std::string_view text) {
+    try {
+      door.LogTrouble(text);
+    } catch (const dos::ProgramEnd&) {
+      // the log's own trouble is shown on the sysop's screen by LogTrouble
+    }
+  };
   rt.OfferSysopScreen();
   dos::ProgramEnd end{};
   try {
@@ -276,6 +285,7 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args) {
   platform.Close();
   platform.terminal().watchOffer = {};
   platform.host().debugLog = nullptr;
+  platform.host().troubleLog = nullptr;
   return end.code;
 }
 

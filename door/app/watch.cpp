@@ -73,8 +73,12 @@ std::optional<Options> ParseOptions(const std::vector<std::string>& args) {
   return o;
 }
 
-// The terminal's text: CP437 as UTF-8 where the locale is UTF-8.
-std::string Shown(std::string_view cp437, bool utf8) { return utf8 ? charset::Cp437ToUtf8(cp437) : std::string(cp437); }
+// The terminal's text: CP437 as UTF-8 where the locale is UTF-8 (controls
+// shown as their glyphs), else plain ASCII with the rest made harmless: a
+// caller's name and city come from the board's drop file.
+std::string Shown(std::string_view cp437, bool utf8) {
+  return utf8 ? charset::Cp437ToUtf8(cp437) : charset::Harmless(cp437, true);
+}
 
 // Connects to a socket in dir; -1 with errno set when it cannot.
 int Connect(const std::string& dir, const std::string& name) {

@@ -12,6 +12,8 @@ namespace door {
 
 namespace {
 
+constexpr uint64_t kDropFileMaxBytes = 64 * 1024;
+
 // A decimal line of the drop file: leading spaces skipped, the rest wholly a
 // number that fits 16 bits, else 0.
 int16_t DropNumber(std::string_view text) {
@@ -121,12 +123,15 @@ void Runtime::ReadDropFile(const std::string& name, bool notAFile) {
     const bool plain = name.size() <= 79 && name.find_first_of("*?") == std::string::npos;
     const bool opened = !notAFile && plain && f.Reset(name) == 0;
     if (!opened) {
-      if (notAFile || !FileExists(name)) {
+      // A FIFO or a device is no drop file (an ordinary search passes it
+      // by): found as missing, never waited on or read for ever.
+      if (notAFile || !FileExists(name) || dos::FindFiles(paths(), name, 0).empty()) {
         WriteDebugLog("Could not find " + name);
         dos::Halt(4);
       }
       dos::Check(f.Reset(name));
     }
+    f.LimitRead(kDropFileMaxBytes);  // a drop file is a few hundred bytes; a huge one is not read whole
     WriteDebugLog("Reading Dorinfo");
     for (int i = 1; i <= 12 && !f.Eof(); ++i) dos::Check(f.ReadLine(lines[i], 255));
     dos::Check(f.Close());

@@ -56,7 +56,8 @@ class MultiNode {
   bool OwnRoster() const;
   // Writes this line's record and holds it for the session (tried once a
   // run; later calls answer as the first, also after LeaveRoster). False
-  // when the roster cannot be kept (the reason goes to the debug log).
+  // when the roster cannot be kept (the reason goes to the debug log and,
+  // once, to the error log).
   bool JoinRoster();
   // Clears this line's record; on every way out.
   void LeaveRoster() { roster_.Leave(); }
@@ -64,6 +65,7 @@ class MultiNode {
  private:
   // What the listings keep from one to the next (their read buffers).
   struct Scratch;
+  std::string RosterTrouble(const std::string& name, int err);
   Runtime& rt_;
   Roster roster_;
   bool rosterTried_ = false, rosterKept_ = false;

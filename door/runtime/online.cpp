@@ -8,6 +8,7 @@
 // (roster.h): joined here at start, read whole under its locks.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -18,9 +19,11 @@
 #include "common/records.h"
 #include "door/runtime/online.h"
 #include "door/runtime/text.h"
+#include "platform/charset/cp437.h"
 #include "platform/dos/end.h"
 #include "platform/dos/find.h"
 #include "platform/dos/host_io.h"
+#include "platform/dos/shared.h"
 
 namespace door {
 
@@ -185,6 +188,18 @@ bool MultiNode::OwnRoster() const {
   return rt_.session.MultiNode && env.Value("RA").empty() && env.Value("QUICK").empty();
 }
 
+// Why the roster's line could not be kept, as the sysop can act on it.
+std::string MultiNode::RosterTrouble(const std::string& name, int err) {
+  dos::Paths& paths = rt_.paths();
+  const std::string host = paths.Resolve(name).host;
+  struct stat st{};
+  if (dos::LookAtName(paths.fs(), host, &st) == 0 && !S_ISREG(st.st_mode))
+    return "the file is a link, a directory or no regular file";
+  if (err == 5 && paths.fs().Access(host, W_OK) != 0) return "the file cannot be written";
+  if (err == 5) return "the line is held by another running door, or the file system keeps no locks";
+  return "error " + IntToStr(err);
+}
+
 bool MultiNode::JoinRoster() {
   // Once a run: a door that has left (on its way out) does not come back.
   if (rosterTried_) return rosterKept_;
@@ -210,8 +225,11 @@ bool MultiNode::JoinRoster() {
   const std::string name = rt_.ValidateDir(".\\") + "USERON.BBS";
   int err = roster_.Join(rt_.paths(), name, line, rec);
   if (err != 0) {
-    rt_.WriteDebugLog("USERON.BBS line " + IntToStr(line) + " not kept: " +
-                  (err == 5 ? std::string("held by another door, or no locks") : "error " + IntToStr(err)));
+    // The sysop hears of it without the debug log: who is online lists
+    // nobody, not even this caller, and other nodes cannot write here.
+    const std::string text = "USERON.BBS line " + IntToStr(line) + " not kept: " + RosterTrouble(name, err);
+    rt_.WriteDebugLog(text);
+    rt_.platform().host().Trouble(text + "; this node is not listed as on line");
     return false;
   }
   rt_.WriteDebugLog("USERON.BBS line " + IntToStr(line) + " kept by this door");
@@ -240,7 +258,7 @@ LineCaller MultiNode::CallerOn(int16_t line) {
   if (f.Open() != 0) return {};
   UseronRecord r;
   while (f.Next(r)) {
-    if (f.line() == line) return {r.Name, r.DoNotDisturb == 0};
+    if (f.line() == line) return {charset::Harmless(r.Name), r.DoNotDisturb == 0};  // shown to the caller
   }
   return {};
 }
@@ -320,6 +338,9 @@ void MultiNode::WhoIsOnline() {
     row += ' ';
     const size_t cityAt = row.size();
     AppendPadRight(row, r.City, 18);
+    // Names, cities and activities are other doors' and callers' bytes: no
+    // control byte of theirs reaches the caller's or the sysop's screen.
+    charset::MakeHarmless(row);
     const std::string_view text = row;
     const ColorText pieces[] = {{{0, 11, 0}, text.substr(0, lineAt)},
                                 {{0, 14, 0}, mark},

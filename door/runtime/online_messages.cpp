@@ -47,10 +47,12 @@
 
 #include "door/runtime/online.h"
 #include "door/runtime/text.h"
+#include "platform/charset/cp437.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
 #include "platform/dos/host_io.h"
+#include "platform/dos/shared.h"
 
 namespace door {
 
@@ -94,7 +96,7 @@ class LineLock {
  public:
   LineLock(Runtime& rt, const std::string& messageHost) : rt_(rt), fs_(rt.paths().fs()), slot_(LineSlot(messageHost)) {
     dos::Resolved where = rt.paths().Resolve(rt.SystemDir() + "useron.bbs");
-    if (where.error == 0 && !where.isDir) fd_ = fs_.Open(where.host, O_RDWR, 0);
+    if (where.error == 0 && !where.isDir) fd_ = dos::OpenShared(rt.paths(), where.host, O_RDWR, 0);
   }
   ~LineLock() {
     if (fd_ >= 0) (void)fs_.Close(fd_);  // every lock of ours goes with it
@@ -180,7 +182,7 @@ int DeliverMessage(Runtime& rt, std::string_view name, std::string_view bytes) {
     if (!line.Hold()) return 5;
     // Shared files get what the sysop's umask allows, so nodes running
     // under different accounts of one group can all append.
-    int fd = fs.Open(where.host, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    int fd = dos::OpenShared(paths, where.host, O_WRONLY | O_APPEND | O_CREAT, 0666);
     if (dos::StaleAnswer(fd) || fd == -EEXIST) continue;  // a cached name the server knows no more
     if (fd < 0) return dos::DosErrorFromErrno(fd, true);
     int rc = LockFile(rt, fs, fd, Kind::Exclusive);
@@ -228,10 +230,10 @@ void Release(dos::HostFs& fs, Source& s) {
 
 // Opens a file for a fetch, for reading and zeroing (read-only where it
 // cannot be written): the descriptor or -errno.
-int OpenForFetch(dos::HostFs& fs, const std::string& host, bool& writable) {
-  int fd = fs.Open(host, O_RDWR, 0);
+int OpenForFetch(const dos::Paths& paths, const std::string& host, bool& writable) {
+  int fd = dos::OpenShared(paths, host, O_RDWR, 0);
   writable = fd >= 0;
-  if (fd == -EACCES || fd == -EPERM || fd == -EROFS) fd = fs.Open(host, O_RDONLY, 0);
+  if (fd == -EACCES || fd == -EPERM || fd == -EROFS) fd = dos::OpenShared(paths, host, O_RDONLY, 0);
   return fd;
 }
 
@@ -294,7 +296,7 @@ std::vector<Source> Orphans(Runtime& rt, const std::string& name, bool adopt) {
     if (!IsTakenName(n, base)) continue;
     Source s;
     s.host = hostDir + n;
-    s.fd = OpenForFetch(fs, s.host, s.writable);
+    s.fd = OpenForFetch(paths, s.host, s.writable);
     if (s.fd < 0) continue;
     struct stat st{};
     bool ours = fs.LockHeld(s.fd, 0, 0) == 0 && fs.Lock(s.fd, Kind::Shared, 0, 0) == 0 &&
@@ -319,7 +321,7 @@ int OpenLineFile(Runtime& rt, const std::string& host, Source& s) {
     s = Source{};
     s.host = host;
     s.lineFile = true;
-    s.fd = OpenForFetch(fs, host, s.writable);
+    s.fd = OpenForFetch(rt.paths(), host, s.writable);
     if (s.fd == -ENOENT) return 2;
     if (dos::StaleAnswer(s.fd)) continue;
     if (s.fd < 0) return dos::DosErrorFromErrno(s.fd, false);
@@ -545,11 +547,12 @@ void MultiNode::SendOnlineMessage() {
     return MessageText(heading, "From " + sender + " using " + rt_.session.DoorName, lines);
   };
   auto told = [&](const BroadcastLine& at) {
+    const std::string name = charset::Harmless(at.caller.Name);  // another caller's record
     if (at.delivered)
-      rt_.SendLine(0, 15, 0, at.caller.Name + " On Node " + at.lineText);
+      rt_.SendLine(0, 15, 0, name + " On Node " + at.lineText);
     else
       rt_.SendLine(0, 14, 0,
-                   at.caller.Name + " on Node " + IntToStr(at.line) + " Does Not Wish To Be Disturbed at this time.");
+                   name + " on Node " + IntToStr(at.line) + " Does Not Wish To Be Disturbed at this time.");
   };
   const bool sent = Broadcast(rt_, sender, text, told);
   rt_.Delay(1000);
@@ -638,7 +641,7 @@ class Fetch {
       struct stat st{};
       if (s.writable ? ReadFresh(fs_, s.fd, now, st) != 0 || !AllZeros(now) : next_ < pieces_.size()) continue;
       if (s.lineFile && (!held || StillTheNamedFile(fs_, s.fd, s.host) != 0)) continue;
-      int rc = fs_.Unlink(s.host);
+      int rc = dos::UnlinkShared(rt_.paths(), s.host);
       if (rc != 0 && rc != -ENOENT && err == 0) err = dos::DosErrorFromErrno(rc, true);
     }
     line_.Release();
@@ -681,7 +684,7 @@ void MultiNode::GetOnlineMessage() {
     rt_.NewLine();
     rt_.SendLine(0, 15, 0, "");
     const std::string text = fetch.Text();
-    const int fd = fs.Open(showHost, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int fd = dos::OpenShared(paths, showHost, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) dos::Check(dos::DosErrorFromErrno(fd, true));
     int wrote = dos::WriteFull(fs, fd, text.data(), text.size());
     int closed = fs.Close(fd);
@@ -689,10 +692,10 @@ void MultiNode::GetOnlineMessage() {
     rt_.ShowFile(15, 1, 14, showDos, "", [&fetch] { fetch.MarkNext(); });
     fetch.MarkTail();
   } catch (...) {
-    (void)fs.Unlink(showHost);
+    (void)dos::UnlinkShared(paths, showHost);
     throw;
   }
-  (void)fs.Unlink(showHost);
+  (void)dos::UnlinkShared(paths, showHost);
   dos::Check(fetch.End());
   rt_.NewLine();
   rt_.session.OnlineMessageWaiting = false;

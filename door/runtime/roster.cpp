@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "platform/dos/host_io.h"
+#include "platform/dos/shared.h"
 
 namespace door {
 
@@ -102,7 +103,7 @@ int Roster::Join(const dos::Paths& paths, std::string_view name, int line, const
   dos::HostFs& fs = paths.fs();
   // What the sysop's umask allows, so doors under several accounts of one
   // group share the file.
-  int fd = fs.Open(where.host, O_RDWR | O_CREAT, 0666);
+  int fd = dos::OpenShared(paths, where.host, O_RDWR | O_CREAT, 0666);
   if (fd < 0) return dos::DosErrorFromErrno(fd, true);
   auto fail = [&](int err) {
     (void)fs.Close(fd);

@@ -105,4 +105,17 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+void MakeHarmless(std::string& cp437, bool asciiOnly) {
+  for (char& c : cp437) {
+    const auto b = static_cast<unsigned char>(c);
+    if (b < 0x20 || b == 0x7F || (asciiOnly && b > 0x7F)) c = '?';
+  }
+}
+
+std::string Harmless(std::string_view cp437, bool asciiOnly) {
+  std::string out(cp437);
+  MakeHarmless(out, asciiOnly);
+  return out;
+}
+
 }  // namespace charset

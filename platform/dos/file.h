@@ -85,6 +85,9 @@ class TextFile {
   [[nodiscard]] int Close();
   bool IsOpen() const { return fd_ >= 0; }
   void SetBufferSize(size_t n) { bufSize_ = n ? n : 1; }
+  // Reads no more than n bytes of the open file: past them it ends, as if
+  // the file did (a small file that turns out to be huge is not read whole).
+  void LimitRead(uint64_t n) { readLeft_ = n; }
 
  private:
   int Fill();
@@ -102,12 +105,13 @@ class TextFile {
   size_t blockSize_ = 0;
   std::string atomicTarget_;  // host path of the file the temporary replaces
   std::string atomicTemp_;
+  uint64_t readLeft_ = UINT64_MAX;  // bytes a read may still take (LimitRead)
   int deferredError_ = 0;     // a failed buffered write (reported at Close) or read
   bool errorReported_ = false;  // ReadLine has given deferredError_ once
 };
 
 // Appends bytes to a shared file with one write() on a descriptor opened
-// O_APPEND, under an exclusive record lock, creating the file when missing,
+// O_APPEND (never through a link: shared.h), under an exclusive record lock, creating the file when missing,
 // so concurrent writers (on other machines too) never interleave inside
 // one entry. headingIfNew goes in front of the entry that is the file's
 // first, as the server has it under the lock: written once, whoever writes first.
@@ -120,7 +124,8 @@ class TextFile {
 // half an entry.
 [[nodiscard]] int AppendEntry(HostFs& fs, int fd, std::string_view bytes);
 
-// 5 for a directory or a file with no write bit (DOS erases no read-only file).
+// 5 for a directory or a file with no write bit (DOS erases no read-only
+// file), and for a link or anything else that is no regular file.
 [[nodiscard]] int EraseFile(const Paths& paths, std::string_view name);
 // Within one drive (17 otherwise); 5 when the new name exists, as DOS never
 // renames over a file. A change of case alone renames the file to the new text.

@@ -9,6 +9,7 @@
 
 #include "platform/dos/file.h"
 #include "platform/dos/host_io.h"
+#include "platform/dos/shared.h"
 
 namespace dos {
 
@@ -26,7 +27,7 @@ std::string_view LastComponent(std::string_view dosPath) {
 }  // namespace
 
 int AppendWhole(const Paths& paths, std::string_view name, std::string_view bytes, std::string_view headingIfNew) {
-  Opened o = OpenDosName(paths, name, O_WRONLY | O_APPEND | O_CREAT);
+  Opened o = OpenSharedName(paths, name, O_WRONLY | O_APPEND | O_CREAT);
   if (o.error != 0) return o.error;
   HostFs& fs = paths.fs();
   // Under an exclusive record lock, for writers on other machines, where an
@@ -75,7 +76,10 @@ int EraseFile(const Paths& paths, std::string_view name) {
   if (r.isDir) return 5;
   HostFs& fs = paths.fs();
   struct stat st{};
-  if (fs.Stat(r.host, &st) == 0 && (st.st_mode & 0222) == 0) return 5;  // INT 21h 41h: read-only
+  // The name itself: a link or anything but a regular file is not ours to erase.
+  if (int rc = LookAtName(fs, r.host, &st); rc != 0) return DosErrorFromErrno(rc, true);
+  if (!S_ISREG(st.st_mode)) return 5;
+  if ((st.st_mode & 0222) == 0) return 5;  // INT 21h 41h: read-only
   return DosErrorFromErrno(fs.Unlink(r.host), true);
 }
 

@@ -2,12 +2,15 @@
 #include "platform/dos/host_io.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 
+#include "platform/dos/shared.h"
+
 namespace dos {
 
-Opened OpenDosName(const Paths& paths, std::string_view name, int flags) {
+Opened OpenDosName(const Paths& paths, std::string_view name, int flags, bool shared) {
   Opened o;
   o.where = paths.Resolve(name);
   const Resolved& r = o.where;
@@ -19,7 +22,20 @@ Opened OpenDosName(const Paths& paths, std::string_view name, int flags) {
     o.error = 5;  // DOS error 5: a directory is no file to open
     return o;
   }
-  int fd = paths.fs().Open(r.host, flags, kNewFileMode);
+  // Never waiting on a FIFO or a device: opened without blocking, and only
+  // a regular file is kept (a FIFO would hang the program, /dev/zero feed
+  // it forever). A link is followed: the sysop may configure one.
+  HostFs& fs = paths.fs();
+  int fd = shared ? OpenShared(paths, r.host, flags, kNewFileMode) : fs.Open(r.host, flags | O_NONBLOCK, kNewFileMode);
+  if (fd == -ENXIO) fd = -EACCES;  // a FIFO nobody reads
+  struct stat st{};
+  if (fd >= 0 && !shared) {
+    const int rc = fs.Fstat(fd, &st);
+    if (rc != 0 || !S_ISREG(st.st_mode)) {
+      (void)fs.Close(fd);
+      fd = rc != 0 ? rc : -EACCES;
+    }
+  }
   if (fd < 0) {
     o.error = DosErrorFromErrno(fd, (flags & O_ACCMODE) != O_RDONLY);
     return o;

@@ -19,8 +19,11 @@ struct Opened {
 };
 
 // Opens a DOS name with open() flags. Without O_CREAT the file must exist
-// (2); a directory gives 5; host failures become DOS numbers.
-Opened OpenDosName(const Paths& paths, std::string_view name, int flags);
+// (2); a directory, a FIFO or a device gives 5 (opened without waiting, so
+// a FIFO never blocks); host failures become DOS numbers. Files of shared
+// directories the program writes are opened by OpenSharedName (shared.h):
+// shared, no link followed at the last name.
+Opened OpenDosName(const Paths& paths, std::string_view name, int flags, bool shared = false);
 
 // Reads up to n bytes, short only at the end of the file: bytes read, or -errno.
 ssize_t ReadFull(HostFs& fs, int fd, void* buf, size_t n);

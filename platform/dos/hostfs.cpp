@@ -189,14 +189,16 @@ class PosixFs final : public HostFs {
   int Ftruncate(int fd, off_t length) override { return Result(::ftruncate(fd, length)); }
 };
 
-// errno -> DOS error number when reading and when writing. DOS numbers: 2 file
+// errno -> DOS error number when reading and when writing. ELOOP is a link
+// where a file of a shared directory must be (shared.h): access denied.
+// DOS numbers: 2 file
 // not found, 3 path not found, 4 too many open files, 5 access denied, 6
 // invalid handle, 17 not same device; Turbo Pascal's I/O errors: 101 disk write
 // error, 150 disk write-protected, 152 drive not ready, 160 device write
 // fault, 161 device read fault.
 struct ErrnoRow { int err; int reading; int writing; };
 constexpr ErrnoRow kErrnoTable[] = {
-    {ENOENT, 2, 2},        {ENOTDIR, 3, 3},     {ENAMETOOLONG, 3, 3}, {ELOOP, 3, 3},
+    {ENOENT, 2, 2},        {ENOTDIR, 3, 3},     {ENAMETOOLONG, 3, 3}, {ELOOP, 5, 5},
     {EMFILE, 4, 4},        {ENFILE, 4, 4},      {EACCES, 5, 5},       {EPERM, 5, 5},
     {EISDIR, 5, 5},        {EEXIST, 5, 5},      {ENOTEMPTY, 5, 5},    {ETXTBSY, 5, 5},
     {EBUSY, 5, 5},         {EBADF, 6, 6},       {EXDEV, 17, 17},      {ENOSPC, 101, 101},

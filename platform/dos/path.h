@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -57,6 +58,13 @@ class Paths {
   std::string DriveRoot(char drive) const;
 
   HostFs& fs() const { return fs_; }
+
+  // Told the host path of every name in a shared directory that was refused
+  // as a link or no regular file (shared.h); the program logs it.
+  std::function<void(const std::string& host)> onRefused;
+  void Refused(const std::string& host) const {
+    if (onRefused) onRefused(host);
+  }
 
  private:
   struct Split {

@@ -10,6 +10,7 @@
 
 #include "platform/dos/file.h"
 #include "platform/dos/host_io.h"
+#include "platform/dos/shared.h"
 
 namespace dos {
 
@@ -40,6 +41,7 @@ void TextFile::Start(int fd, bool writing) {
   pos_ = 0;
   atomicTarget_.clear();
   atomicTemp_.clear();
+  readLeft_ = UINT64_MAX;
   deferredError_ = 0;
   errorReported_ = false;
 }
@@ -62,7 +64,7 @@ int TextFile::Reset(std::string_view name) {
 int TextFile::Rewrite(std::string_view name, Replace how) {
   if (fd_ >= 0) (void)Close();
   if (how == Replace::Atomic) return OpenAtomic(name);
-  Opened o = OpenDosName(paths_, name, O_WRONLY | O_CREAT | O_TRUNC);
+  Opened o = OpenSharedName(paths_, name, O_WRONLY | O_CREAT | O_TRUNC);
   if (o.error != 0) return o.error;
   Start(o.fd, true);
   return 0;
@@ -75,11 +77,12 @@ int TextFile::OpenAtomic(std::string_view name) {
   if (r.exists && r.isDir) return 5;
   struct stat old{};
   if (r.exists) {
-    // Prove the direct create could open the target, without truncating it.
-    int probe = fs.Open(r.host, O_WRONLY | O_NONBLOCK, 0);
+    // Prove the direct create could open the target, without truncating
+    // it: a regular file, no link (a planted link is not replaced either).
+    int probe = OpenShared(paths_, r.host, O_WRONLY, 0);
     if (probe < 0) return DosErrorFromErrno(probe, true);
+    if (fs.Fstat(probe, &old) != 0) old.st_mode = 0;
     fs.Close(probe);
-    if (fs.Stat(r.host, &old) != 0) old.st_mode = 0;
   }
   const std::string dir = HostDirOf(r.host);
   int fd = -EEXIST;
@@ -93,7 +96,7 @@ int TextFile::OpenAtomic(std::string_view name) {
   if (fd < 0) {
     if (r.exists && (fd == -EACCES || fd == -EPERM)) {
       // The directory takes no new file, but the file itself may be written.
-      Opened o = OpenDosName(paths_, name, O_WRONLY | O_CREAT | O_TRUNC);
+      Opened o = OpenSharedName(paths_, name, O_WRONLY | O_CREAT | O_TRUNC);
       if (o.error != 0) return o.error;
       Start(o.fd, true);
       return 0;
@@ -109,7 +112,7 @@ int TextFile::OpenAtomic(std::string_view name) {
 
 int TextFile::Append(std::string_view name) {
   if (fd_ >= 0) (void)Close();
-  Opened o = OpenDosName(paths_, name, O_WRONLY | O_APPEND);
+  Opened o = OpenSharedName(paths_, name, O_WRONLY | O_APPEND);
   if (o.error != 0) return o.error;
   Start(o.fd, true);
   return 0;
@@ -127,8 +130,10 @@ int TextFile::Fill() {
   }
   // One read: what is there now. A short one needs no second read to prove
   // the end, since every reader of the buffer fills it again when it runs out.
-  ssize_t got = paths_.fs().Read(fd_, block_.get(), bufSize_);
+  if (readLeft_ == 0) return 0;
+  ssize_t got = paths_.fs().Read(fd_, block_.get(), static_cast<size_t>(std::min<uint64_t>(bufSize_, readLeft_)));
   if (got > 0) buf_.append(block_.get(), static_cast<size_t>(got));
+  if (got > 0) readLeft_ -= static_cast<uint64_t>(got);
   if (got < 0) return DosErrorFromErrno(static_cast<int>(got), false);
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include "platform/dos/file.h"
 #include "platform/dos/host_io.h"
+#include "platform/dos/shared.h"
 
 namespace dos {
 
@@ -12,7 +13,9 @@ TypedFile::~TypedFile() {
 
 int TypedFile::OpenWith(std::string_view name, size_t recordSize, int flags) {
   if (fd_ >= 0) (void)Close();  // Turbo Pascal closes a file before opening it again
-  Opened o = OpenDosName(paths_, name, flags);
+  // A file made anew is written through no link (shared.h); one opened to
+  // be read may be a link the sysop made.
+  Opened o = (flags & O_CREAT) ? OpenSharedName(paths_, name, flags) : OpenDosName(paths_, name, flags);
   if (o.error != 0) return o.error;
   fd_ = o.fd;
   recordSize_ = recordSize;

@@ -27,7 +27,7 @@ constexpr size_t kMaxWatcherPayload = 256;
 constexpr int kLockTries = 3;
 constexpr int kLooksBetweenClocks = 32;
 
-int64_t NowMs() {
+int64_t MonotonicNowMs() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
@@ -57,7 +57,16 @@ std::string WatchServer::LockName(std::string_view prefix, int node) {
   return std::string(prefix) + nn + ".lock";
 }
 
-WatchServer::WatchServer(OfferSource offer, DebugSink debug) : offer_(std::move(offer)), debug_(std::move(debug)) {}
+WatchServer::WatchServer(OfferSource offer, DebugSink debug, DebugSink trouble, Now now)
+    : offer_(std::move(offer)), debug_(std::move(debug)), trouble_(std::move(trouble)), now_(std::move(now)) {}
+
+int64_t WatchServer::NowMs() const { return now_ ? now_() : MonotonicNowMs(); }
+
+// A screen that cannot be offered for a reason the sysop must see.
+void WatchServer::Trouble(const std::string& why) {
+  if (debug_) debug_("Watch: " + why);
+  if (trouble_) trouble_(why);
+}
 
 WatchFacts WatchServer::Facts() const {
   const WatchOffer* o = offer_ ? offer_() : nullptr;
@@ -84,9 +93,20 @@ bool WatchServer::Open(std::string_view prefix, int node) {
   if (sock.size() >= sizeof sockPath_) return false;
   PrivateUmask privateFiles;
   for (int attempt = 0; attempt < kLockTries && lockFd_ < 0; ++attempt) {
-    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0660);
+    // Never through a link, never waiting on a FIFO: the name is in a
+    // directory other accounts may write.
+    int fd = ::open(lock.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0660);
+    struct stat held{};
+    if (fd >= 0 && (::fstat(fd, &held) != 0 || !S_ISREG(held.st_mode))) {
+      ::close(fd);
+      fd = -1;
+      errno = EINVAL;
+    }
     if (fd < 0) {
-      if (debug_) debug_("Watch: cannot create " + lock + ": " + std::strerror(errno));
+      if (errno == ELOOP || errno == EINVAL || errno == ENXIO || errno == EISDIR)
+        Trouble("Watch not offered: " + lock + " is a link or no regular file, left alone");
+      else if (debug_)
+        debug_("Watch: cannot create " + lock + ": " + std::strerror(errno));
       return false;
     }
     // An open-file-description lock: it belongs to this descriptor, not to
@@ -96,15 +116,16 @@ bool WatchServer::Open(std::string_view prefix, int node) {
     fl.l_whence = SEEK_SET;
     if (::fcntl(fd, F_OFD_SETLK, &fl) != 0) {
       ::close(fd);
-      if (debug_) debug_("Watch: node " + std::to_string(node) + " is offered by another running door");
+      Trouble("Watch not offered: node " + std::to_string(node) + " is offered by another running door");
       return false;
     }
     // The lock counts only on the file that still has the name: a door
     // ending at this moment removes its lock file after unlocking it.
-    struct stat held{}, named{};
-    if (::fstat(fd, &held) == 0 && ::stat(lock.c_str(), &named) == 0 && held.st_ino == named.st_ino &&
-        held.st_dev == named.st_dev) {
+    struct stat named{};
+    if (::lstat(lock.c_str(), &named) == 0 && held.st_ino == named.st_ino && held.st_dev == named.st_dev) {
       lockFd_ = fd;
+      lockIno_ = held.st_ino;
+      lockDev_ = held.st_dev;
     } else {
       ::close(fd);
     }
@@ -112,7 +133,17 @@ bool WatchServer::Open(std::string_view prefix, int node) {
   if (lockFd_ < 0) return false;
   std::snprintf(lockPath_, sizeof lockPath_, "%s", lock.c_str());
 
-  ::unlink(sock.c_str());  // stale: its door no longer holds the lock
+  // A socket there is stale (its door no longer holds the lock) and is
+  // replaced; anything else under the name is nobody's socket to take.
+  struct stat old{};
+  if (::lstat(sock.c_str(), &old) == 0 && !S_ISSOCK(old.st_mode)) {
+    Trouble("Watch not offered: " + sock + " is no socket, left alone");
+    RemoveFiles();
+    ::close(lockFd_);
+    lockFd_ = -1;
+    return false;
+  }
+  if (::lstat(sock.c_str(), &old) == 0) ::unlink(sock.c_str());
   int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -126,6 +157,11 @@ bool WatchServer::Open(std::string_view prefix, int node) {
     return false;
   }
   std::snprintf(sockPath_, sizeof sockPath_, "%s", sock.c_str());
+  struct stat made{};
+  if (::lstat(sockPath_, &made) == 0) {
+    sockIno_ = made.st_ino;
+    sockDev_ = made.st_dev;
+  }
   epollFd_ = ::epoll_create1(EPOLL_CLOEXEC);
   epoll_event ev{};
   ev.events = EPOLLIN;
@@ -142,9 +178,15 @@ bool WatchServer::Open(std::string_view prefix, int node) {
   return true;
 }
 
+// Each name only while it is still the file this server made: another
+// account may have put something else there meanwhile.
 void WatchServer::RemoveFiles() {
-  if (sockPath_[0]) ::unlink(sockPath_);
-  if (lockPath_[0]) ::unlink(lockPath_);  // still locked: no door can take the old file meanwhile
+  struct stat st{};
+  if (sockPath_[0] && ::lstat(sockPath_, &st) == 0 && st.st_ino == sockIno_ && st.st_dev == sockDev_)
+    ::unlink(sockPath_);
+  // Still locked: no door can take the old file meanwhile.
+  if (lockPath_[0] && ::lstat(lockPath_, &st) == 0 && st.st_ino == lockIno_ && st.st_dev == lockDev_)
+    ::unlink(lockPath_);
   sockPath_[0] = lockPath_[0] = 0;
 }
 
@@ -152,12 +194,25 @@ void WatchServer::Accept() {
   for (;;) {
     int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;  // EAGAIN: none left; anything else: try at the next look
-    if (static_cast<int>(watchers_.size()) >= kMaxWatchers) {
+    Sweep();
+    const auto attached = std::count_if(watchers_.begin(), watchers_.end(), [](const auto& w) { return w->attached; });
+    if (attached >= kMaxWatchers) {
       ::close(fd);
       continue;
     }
+    if (static_cast<int>(watchers_.size()) >= kMaxWatchers) {
+      // Every place taken, some by connections that never attached: the
+      // oldest of them makes room (watchers_ is in the order they came).
+      for (auto& old : watchers_) {
+        if (old->attached) continue;
+        Drop(*old, "was pushed out by a newcomer before it attached");
+        break;
+      }
+      Sweep();
+    }
     auto w = std::make_unique<Watcher>();
     w->fd = fd;
+    w->connectedAt = NowMs();
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.fd = fd;
@@ -268,7 +323,17 @@ void WatchServer::Pump() {
       if (!w->dead && (evs[i].events & EPOLLOUT)) Flush(*w);
     }
   }
+  DropSilent();
   Sweep();
+}
+
+// Connections that have not asked to watch within kHelloMs (a listing has
+// read its hello and gone by then) hold no place.
+void WatchServer::DropSilent() {
+  if (std::all_of(watchers_.begin(), watchers_.end(), [](const auto& w) { return w->attached || w->dead; })) return;
+  const int64_t now = NowMs();
+  for (auto& w : watchers_)
+    if (!w->attached && !w->dead && now - w->connectedAt > kHelloMs) Drop(*w, "asked for nothing in 2 s");
 }
 
 void WatchServer::Render(const TextScreen& s, bool force) {

@@ -7,8 +7,17 @@
 // socket. A door that gets the lock knows every socket of that name is
 // stale (its door ended without removing it) and replaces it; a door that
 // cannot get it leaves the live door's socket alone and offers nothing.
-// Both files are removed at the end, whatever the way out (a killed door
-// leaves them for the next door on the node to replace).
+// The directory may be shared with other accounts: a lock name that is no
+// regular file (a link, a FIFO) and a socket name that is no socket are
+// left alone, nothing is offered, and the trouble sink hears why. Both
+// files are removed at the end, whatever the way out, and only while the
+// names are still the files this server made (a killed door leaves them
+// for the next door on the node to replace).
+//
+// A connection has kHelloMs to send its watch request; only attached
+// watchers count against kMaxWatchers, and a newcomer that finds every
+// place taken pushes out the oldest connection that has not attached, so
+// idle connections never shut the sysop out.
 //
 // The door never waits for a watcher: every socket is non-blocking, each
 // watcher holds at most one unsent frame, and a frame is only made when
@@ -18,6 +27,8 @@
 // that has read nothing for kStuckMs is dropped. With nobody connected
 // the server costs one descriptor in the key wait's poll and nothing else.
 #pragma once
+
+#include <sys/types.h>
 
 #include <cstdint>
 #include <deque>
@@ -45,12 +56,16 @@ class WatchServer {
   // The program's offer as it stands (null or an empty prefix: none yet).
   using OfferSource = std::function<const WatchOffer*()>;
   using DebugSink = std::function<void(std::string_view)>;
+  using Now = std::function<int64_t()>;  // monotonic milliseconds
   static constexpr int kMaxWatchers = 8;
   static constexpr int64_t kStuckMs = 60000;
+  static constexpr int64_t kHelloMs = 2000;
 
   // The server opens once the offer names a prefix and its facts a node,
-  // and Allow() has been called. debug gets the server's progress lines.
-  WatchServer(OfferSource offer, DebugSink debug);
+  // and Allow() has been called. debug gets the server's progress lines;
+  // trouble the reason a screen could not be offered at all, once (for the
+  // program's error log); now the clock (the monotonic clock when null).
+  WatchServer(OfferSource offer, DebugSink debug, DebugSink trouble = nullptr, Now now = nullptr);
   ~WatchServer();
   WatchServer(const WatchServer&) = delete;
   WatchServer& operator=(const WatchServer&) = delete;
@@ -98,6 +113,7 @@ class WatchServer {
     bool sentFrame = false;
     WatchFacts sentFacts;
     int64_t stalledSince = -1;  // out waiting since, -1 none
+    int64_t connectedAt = 0;
   };
   bool Open(std::string_view prefix, int node);
   WatchFacts Facts() const;
@@ -108,10 +124,16 @@ class WatchServer {
   void Drop(Watcher& w, std::string_view why);
   void Sweep();
   void SyncOther(int other);
+  void DropSilent();
+  void Trouble(const std::string& why);
+  int64_t NowMs() const;
   bool Open() const { return listenFd_ >= 0; }
 
   OfferSource offer_;
-  DebugSink debug_;
+  DebugSink debug_, trouble_;
+  Now now_;
+  ino_t sockIno_ = 0, lockIno_ = 0;  // the files this server made, for RemoveFiles
+  dev_t sockDev_ = 0, lockDev_ = 0;
   bool allowed_ = false, failed_ = false;
   int listenFd_ = -1, lockFd_ = -1, epollFd_ = -1;
   int otherFd_ = -1;

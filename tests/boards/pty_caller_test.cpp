@@ -119,8 +119,10 @@ TEST_F(PtyCaller, LogOffRestoresThePty) {
 // ENiGMA hangs up with SIGHUP; Synchronet with SIGHUP, then SIGTERM. A
 // board that stops the door while the caller is still there: the caller
 // gets the lost-carrier line and the thanks line before the door ends.
+// SIGQUIT (a board's or a sysop's kill -QUIT) ends it the same way rather
+// than by a core dump that leaves the pty raw.
 TEST_F(PtyCaller, BoardSignalsEndTheDoorAsALostCarrierAndRestoreThePty) {
-  for (int sig : {SIGHUP, SIGTERM}) {
+  for (int sig : {SIGHUP, SIGTERM, SIGQUIT}) {
     SCOPED_TRACE(sig);
     std::filesystem::remove(board / "pira_ERR.LOG");
     auto d = StartOnPty();

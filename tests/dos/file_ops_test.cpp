@@ -1,6 +1,7 @@
 // Whole-file operations: the shared append (one write per entry, so writers
 // never interleave), erase, rename and whole reads.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -110,6 +111,33 @@ TEST_F(FileOpsTest, EraseFile) {
   EXPECT_EQ(dos::EraseFile(paths, "LOCKED.TXT"), 5);  // DOS erases no read-only file
   EXPECT_TRUE(board.Has("locked.txt"));
   EXPECT_EQ(dos::EraseFile(paths, "Q:MSG.TXT"), 15);
+}
+
+// The files of a shared directory: a link or a FIFO under the name is
+// refused (5) by the append, the erase and the shared open, told once per
+// name to the paths' listener, and left as it was with its target untouched.
+TEST_F(FileOpsTest, LinksAndFifosInASharedDirectoryAreRefused) {
+  board.Put("target.txt", "keep");
+  ASSERT_EQ(::symlink(board.Host("target.txt").c_str(), board.Host("link.log").c_str()), 0);
+  ASSERT_EQ(::mkfifo(board.Host("fifo.log").c_str(), 0600), 0);
+  std::vector<std::string> refused;
+  paths.onRefused = [&refused](const std::string& host) { refused.push_back(host); };
+  for (const char* name : {"LINK.LOG", "FIFO.LOG"}) {
+    SCOPED_TRACE(name);
+    refused.clear();
+    EXPECT_EQ(dos::AppendWhole(paths, name, "entry\r\n"), 5);
+    EXPECT_EQ(refused.size(), 1u);
+    EXPECT_EQ(dos::EraseFile(paths, name), 5);
+    dos::TypedFile t(paths);
+    EXPECT_EQ(t.Rewrite(name, 4), 5);
+  }
+  paths.onRefused = nullptr;
+  EXPECT_EQ(board.Get("target.txt"), "keep");
+  struct stat st{};
+  EXPECT_EQ(::lstat(board.Host("link.log").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(::lstat(board.Host("fifo.log").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(FileOpsTest, RenameFile) {

@@ -1,6 +1,8 @@
 // Text files: line ends (CR LF, LF, a lone CR kept), a last line without an
 // end, long lines cut, binary bytes, at every buffer size; writing, append
 // and the errors of the wrong direction.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -117,6 +119,33 @@ TEST_F(TextFileTest, ErrorsOfOpenAndDirection) {
   ASSERT_EQ(f.Reset("A.TXT"), 0);
   EXPECT_EQ(f.Write("x"), 105);      // run-time error 105: not open for output
   EXPECT_EQ(f.Close(), 0);
+}
+
+// A FIFO or a device under the name is no text file: 5 at once, never a
+// wait for a writer nor an endless read; a read limit ends a file early.
+TEST_F(TextFileTest, OnlyRegularFilesAreReadAndOnlyAsFarAsTheLimit) {
+  ASSERT_EQ(::mkfifo(board.Host("fifo.txt").c_str(), 0600), 0);
+  dos::TextFile f(paths);
+  EXPECT_EQ(f.Reset("FIFO.TXT"), 5);
+  EXPECT_EQ(f.Rewrite("FIFO.TXT"), 5);
+  EXPECT_EQ(f.Append("FIFO.TXT"), 5);
+
+  board.Put("big.txt", std::string(10000, 'x') + "\r\nsecond\r\n");
+  for (size_t bufSize : {1, 7, 4096}) {
+    SCOPED_TRACE(bufSize);
+    f.SetBufferSize(bufSize);
+    ASSERT_EQ(f.Reset("BIG.TXT"), 0);
+    f.LimitRead(300);
+    std::string line;
+    ASSERT_EQ(f.ReadLine(line, 255), 0);
+    EXPECT_EQ(line, std::string(255, 'x'));
+    EXPECT_TRUE(f.Eof());
+    ASSERT_EQ(f.Reset("BIG.TXT"), 0);  // a file opened anew reads whole
+    ASSERT_EQ(f.ReadLine(line, 255), 0);
+    ASSERT_EQ(f.ReadLine(line, 255), 0);
+    EXPECT_EQ(line, "second");
+    ASSERT_EQ(f.Close(), 0);
+  }
 }
 
 }  // namespace

@@ -97,9 +97,10 @@ class Watch : public ::testing::Test {
   }
   // pirax --watch ARGS run in cwd on a pty of its own; what it printed on
   // standard output and standard error.
-  std::string Run(std::vector<std::string> args, const std::string& cwd, int* code = nullptr) {
+  std::string Run(std::vector<std::string> args, const std::string& cwd, int* code = nullptr,
+                  std::map<std::string, std::string> env = {{"TERM", "xterm"}}) {
     args.insert(args.begin(), "--watch");
-    DoorProcess w(PIRAX_BIN, cwd, args, {{"TERM", "xterm"}}, DoorProcess::Link::Pty,
+    DoorProcess w(PIRAX_BIN, cwd, args, env, DoorProcess::Link::Pty,
                   {"sh", "-c", "exec \"$0\" \"$@\" 2>&1"});
     int c = w.Wait();
     if (code) *code = c;
@@ -390,6 +391,26 @@ void LeaveStaleSocket(const std::string& path) {
   ::close(fd);
 }
 
+// The caller's name and city come from the board's drop file: in any
+// locale the listing prints no control byte of theirs (an OSC title, a bell).
+TEST_F(Watch, ListingMakesTheDropFilesControlBytesHarmlessInEveryLocale) {
+  testing_support::DropFile drop;
+  drop.first = "EVIL\x1b]0;owned\x07";
+  drop.city = "TOWN\x1b[5m";
+  testing_support::WriteBoard(board, drop);
+  auto door = DoorAtMenu();
+  for (const char* locale : {"C", "C.UTF-8"}) {
+    SCOPED_TRACE(locale);
+    std::string out = Run({}, board.path(), nullptr, {{"TERM", "xterm"}, {"LC_ALL", locale}});
+    EXPECT_NE(out.find("   1  "), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x1b'), std::string::npos) << out;
+    EXPECT_EQ(out.find('\x07'), std::string::npos) << out;
+  }
+  EXPECT_NE(Run({}, board.path(), nullptr, {{"TERM", "xterm"}, {"LC_ALL", "C"}}).find("?]0;"), std::string::npos);
+  door->Type("Q");
+  EXPECT_EQ(door->Wait(), 0);
+}
+
 TEST_F(Watch, StaleSocketIsReplacedAndALiveOneIsNeverTaken) {
   LeaveStaleSocket(SocketPath());
   board.Write("pirax-node01.lock", "");
@@ -411,6 +432,9 @@ TEST_F(Watch, StaleSocketIsReplacedAndALiveOneIsNeverTaken) {
   second->Type("\rQ");
   EXPECT_EQ(second->Wait(), 0);
   EXPECT_TRUE(board.Exists("pirax-node01.sock")) << "the second door removed the first door's socket";
+  // Invisible to pirax --watch, and the sysop is told so in the error log.
+  EXPECT_NE(board.Read("pira_ERR.LOG").find("Watch not offered: node 1 is offered by another running door"),
+            std::string::npos);
   EXPECT_NE(Run({}, board.path()).find("reading the last message"), std::string::npos);
 
   // A killed door leaves its files; they count as stale and the next door takes over.
@@ -436,6 +460,7 @@ TEST_F(Watch, SocketIsGoneAfterEveryWayOut) {
       {"carrier lost", [](DoorProcess& d) { d.HangUp(); }, 1},
       {"SIGTERM", [](DoorProcess& d) { ::kill(d.pid(), SIGTERM); }, 1},
       {"SIGHUP", [](DoorProcess& d) { ::kill(d.pid(), SIGHUP); }, 1},
+      {"SIGQUIT", [](DoorProcess& d) { ::kill(d.pid(), SIGQUIT); }, 1},
   };
   for (const Case& c : cases) {
     auto door = DoorAtMenu();

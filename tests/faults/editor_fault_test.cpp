@@ -75,7 +75,18 @@ EditorRun EditSession(Op op, int nth, int err) {
 // Picking a node measures its file and deletes one of the wrong size; a
 // size the disk would not give must end the editor, not delete the file.
 TEST(EditorFaults, NodeFileWhoseSizeCannotBeReadIsKept) {
-  const EditorRun r = EditSession(Op::Fstat, 1, EIO);
+  // The size's fstat: the first on the node file that is not an open's own
+  // look at what it opened (every open proves it has a regular file).
+  const EditorRun clean = EditSession(Op::Open, 0, 0);
+  int nth = 0;
+  for (size_t i = 0, k = 0; i < clean.calls.size() && nth == 0; ++i) {
+    if (clean.calls[i].op != Op::Fstat) continue;
+    ++k;
+    const bool afterOpen = i > 0 && clean.calls[i - 1].op == Op::Open;
+    if (!afterOpen && clean.calls[i].path.ends_with("PIRAX01.CFG")) nth = static_cast<int>(k);
+  }
+  ASSERT_GT(nth, 0);
+  const EditorRun r = EditSession(Op::Fstat, nth, EIO);
   EXPECT_EQ(r.code, 161) << r.screen;
   ASSERT_TRUE(r.files.count("PIRAX01.CFG"));
   EXPECT_EQ(r.files.at("PIRAX01.CFG"), testing_support::EncodeConfig(testing_support::TestNodeConfig()));

@@ -422,13 +422,13 @@ void OwnRosterE2E::ThreeDoors() {
 }
 
 // Every way out a door can catch clears its record: quit, log-off, the
-// board's SIGTERM and SIGHUP, a hang-up, and a crash's signal.
+// board's SIGTERM, SIGHUP and SIGQUIT, a hang-up, and a crash's signal.
 TEST_F(OwnRosterE2E, EveryWayOutClearsTheRecord) {
   struct Case { const char* what; int signal; const char* keys; bool hangUp; };
   const Case cases[] = {
       {"quit", 0, "Q", false},       {"log-off", 0, "3", false},     {"SIGTERM", SIGTERM, "", false},
       {"SIGHUP", SIGHUP, "", false}, {"hang-up", 0, "", true},       {"SIGSEGV", SIGSEGV, "", false},
-      {"SIGABRT", SIGABRT, "", false},
+      {"SIGABRT", SIGABRT, "", false}, {"SIGQUIT", SIGQUIT, "", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,6 +5,8 @@
 // stands for another copy of the door.
 #include <sys/stat.h>
 
+#include <functional>
+
 #include "door/runtime/online.h"
 #include "tests/multinode/multinode_fixture.h"
 #include "tests/support/board.h"
@@ -171,6 +173,52 @@ TEST_F(RosterTest, WarnsWhenTheRosterCannotBeKept) {
     p.reset();
     fs = nullptr;
   }
+}
+
+// The line not kept is told in the error log, once a run, with why: the
+// line another live door holds, or a directory, a FIFO or a link in the
+// file's place (the link's target keeps every byte).
+TEST_F(RosterTest, LineNotKeptIsLoggedOnceWithWhy) {
+  testing_support::TempDir elsewhere;
+  elsewhere.Write("victim", std::string(104, 'v'));
+  struct Case {
+    const char* what;
+    std::function<void()> plant;
+    const char* why;
+  };
+  door::Roster other;
+  const Case cases[] = {
+      {"line held by another door", [&] { OtherDoor(&other, 2, "Ann Bee"); }, "held by another running door"},
+      {"a directory", [&] { std::filesystem::create_directory(board / "USERON.BBS"); }, "no regular file"},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo((board / "USERON.BBS").c_str(), 0600), 0); }, "no regular file"},
+      {"a link", [&] { std::filesystem::create_symlink(elsewhere / "victim", board / "USERON.BBS"); },
+       "is a link"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    rt.reset();
+    other.Leave();
+    std::filesystem::remove_all(board / "USERON.BBS");
+    Restart();
+    std::vector<std::string> told;
+    p->host().troubleLog = [&told](std::string_view t) { told.emplace_back(t); };
+    c.plant();
+    rt->GetDorinfo("2", "");
+    (void)rt->SystemDir();  // asked again later in the run
+    EXPECT_FALSE(rt->nodes().Active());
+    int entries = 0;
+    for (const std::string& t : told) {
+      if (t.find("USERON.BBS line 2 not kept") == std::string::npos) continue;
+      ++entries;
+      EXPECT_NE(t.find("not listed"), std::string::npos) << t;
+    }
+    EXPECT_EQ(entries, 1);
+    bool why = false;
+    for (const std::string& t : told) why = why || t.find(c.why) != std::string::npos;
+    EXPECT_TRUE(why) << (told.empty() ? "nothing told" : told.back());
+    EXPECT_EQ(elsewhere.Read("victim"), std::string(104, 'v'));
+  }
+  other.Leave();
 }
 
 // Whatever the highest line, the file never reads as the 67-byte layout:

@@ -1,6 +1,7 @@
 // Who is on which line: the USERON.BBS layout chosen by the file's size, the
 // caller's own line, the caller on a given line, and the who-is-online list
 // byte for byte.
+#include <algorithm>
 #include <cstdio>
 
 #include "tests/multinode/multinode_fixture.h"
@@ -123,7 +124,7 @@ TEST_F(MultiNodeTest, ListingByteForByte) {
 // A busy board of 250 lines as a model of the listing writes it: every
 // field's width and cut, each mark, speeds up to 65535, status bytes past
 // the table, door activities that carry to later rows showing status 6, and
-// a bell in a name (it rings at the caller only).
+// a bell in a name (shown as '?': another caller's bytes ring nowhere).
 struct BusyBoard {
   std::vector<Line> lines;
   std::vector<std::string> activities;
@@ -169,7 +170,9 @@ std::string ModelRows(const BusyBoard& b) {
     }
     const bool waits = std::find(b.waiting.begin(), b.waiting.end(), n) != b.waiting.end();
     std::string num = std::to_string(n);
-    out += kC11 + pad(l.name, 18) + " " + kC14 + (waits ? "*" : l.dnd ? "-" : "+") + kC15 +
+    std::string name = l.name;
+    std::replace(name.begin(), name.end(), '\x07', '?');
+    out += kC11 + pad(name, 18) + " " + kC14 + (waits ? "*" : l.dnd ? "-" : "+") + kC15 +
            std::string(3 - num.size(), ' ') + num + "     " + pad(std::to_string(l.baud), 7) + "   " +
            pad(status < 6 ? kTexts[status] : status == 6 ? activity : "", 15) + " " + kC14 + pad(l.city, 18) +
            "\r\n";
@@ -236,6 +239,29 @@ TEST_F(MultiNodeTest, BusyListingByteForByteAndOnTheSysopsScreen) {
         ASSERT_TRUE(a.At(col, row) == z.At(col, row))
             << "cell " << col << "," << row << " '" << a.RowText(row) << "' against '" << z.RowText(row) << "'";
   }
+}
+
+// Names, cities and door activities are bytes other doors and callers
+// wrote: their control bytes reach neither the caller's stream nor the
+// sysop's screen (an SGR blink, an OSC title, a bell, a line move), each
+// shown as '?' in its place, the columns kept; a broadcast's lines and the
+// addressee's name the same.
+TEST_F(MultiNodeTest, ControlBytesOfOtherPeoplesRecordsAreMadeHarmless) {
+  WriteUseron(false, {{"N02\x1b[5m\x1b]2;X\x07", 300, "Evil\x1b[2J\r\nCity", 0, 3}});
+  board.Write("RA/Kestrix.Use", Kestrix({"Door\x1b[31m\x0e"}));
+  rt->nodes().WhoIsOnline();
+  const std::string sent = Sent();
+  const std::string header = "Location\r\n" + kC2 + kRule79 + "\r\n";
+  const size_t from = sent.find(header);
+  ASSERT_NE(from, std::string::npos);
+  const std::string row = sent.substr(from + header.size(), sent.find("\r\n", from + header.size()) + 2 -
+                                                                (from + header.size()));
+  EXPECT_EQ(row, kC11 + "N02?[5m?]2;X?      " + kC14 + "+" + kC15 + "  1" + "     " + "300    " + "   " +
+                     "Door?[31m?     " + " " + kC14 + "Evil?[2J??City    " + "\r\n");
+  EXPECT_EQ(sent.find("\x1b]"), std::string::npos);
+  EXPECT_EQ(sent.find('\x07'), std::string::npos);
+  EXPECT_EQ(rt->nodes().CallerOn(1).name, "N02?[5m?]2;X?");
+  EXPECT_EQ(p->textScreen().Bells(), 0);
 }
 
 // The waiting mark looks for the same names the messages are sent to: two

@@ -1,0 +1,46 @@
+// Opening, looking at and removing names in a shared directory without
+// following a link at the last name (see shared.h).
+#include "platform/dos/shared.h"
+
+#include <fcntl.h>
+
+namespace dos {
+
+int OpenShared(const Paths& paths, const std::string& host, int flags, mode_t mode) {
+  HostFs& fs = paths.fs();
+  // O_NONBLOCK: a FIFO opens at once (or answers ENXIO) instead of waiting
+  // for a writer or reader; on a regular file it changes nothing.
+  int fd = fs.Open(host, flags | O_NOFOLLOW | O_NONBLOCK, mode);
+  if (fd == -ELOOP || fd == -ENXIO) {
+    paths.Refused(host);
+    return -kRefusedErrno;
+  }
+  if (fd < 0) return fd;
+  struct stat st{};
+  if (int rc = fs.Fstat(fd, &st); rc != 0 || !S_ISREG(st.st_mode)) {
+    (void)fs.Close(fd);
+    if (rc != 0) return rc;
+    paths.Refused(host);
+    return -kRefusedErrno;
+  }
+  return fd;
+}
+
+int LookAtName(HostFs& fs, const std::string& host, struct stat* st) {
+  // O_PATH with O_NOFOLLOW opens the link itself, so fstat says what the name is.
+  int fd = fs.Open(host, O_PATH | O_NOFOLLOW, 0);
+  if (fd < 0) return fd;
+  int rc = fs.Fstat(fd, st);
+  (void)fs.Close(fd);
+  return rc;
+}
+
+int UnlinkShared(const Paths& paths, const std::string& host) {
+  HostFs& fs = paths.fs();
+  struct stat st{};
+  if (int rc = LookAtName(fs, host, &st); rc != 0) return rc;
+  if (!S_ISREG(st.st_mode)) return -kRefusedErrno;
+  return fs.Unlink(host);
+}
+
+}  // namespace dos
