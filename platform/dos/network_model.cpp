@@ -84,7 +84,8 @@ class Model final : public NetworkModelFs {
         // The cached name still points at the file the other client
         // renamed or deleted: that file is opened.
         const std::string self = "/proc/self/fd/" + std::to_string(n->second.handle);
-        int fd = ::open(self.c_str(), (flags & ~(O_CREAT | O_EXCL | O_TRUNC | O_APPEND)) | O_CLOEXEC);
+        // (Through the descriptor's magic link, which O_NOFOLLOW would refuse.)
+        int fd = ::open(self.c_str(), (flags & ~(O_CREAT | O_EXCL | O_TRUNC | O_APPEND | O_NOFOLLOW)) | O_CLOEXEC);
         if (fd < 0) return -errno;
         struct stat st{};
         const bool gone = ::fstat(fd, &st) == 0 && st.st_nlink == 0;

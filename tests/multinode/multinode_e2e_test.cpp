@@ -81,6 +81,41 @@ void ToMenu(DoorProcess& d, Others pumpOthers) {
   PumpUntil(d, pumpOthers, [&] { return d.received.find(kMenuPrompt) != std::string::npos; }, 30);
 }
 
+// What a board writes for a node: its drop file (in C:\NODEnn) and its node
+// configuration, multi-node on.
+struct NodeFiles {
+  std::string dropDir;  // NODEnn
+  std::string cfgName;  // PIRAXnn.CFG
+  std::string drop, config;
+};
+NodeFiles FilesOf(int node, const std::string& first, const std::string& last, const std::string& city = "") {
+  NodeFiles f;
+  char dir[16], cfgName[16];
+  std::snprintf(dir, sizeof dir, "NODE%02d", node);
+  std::snprintf(cfgName, sizeof cfgName, "PIRAX%02d.CFG", node);
+  f.dropDir = dir;
+  f.cfgName = cfgName;
+  testing_support::DropFile drop;
+  drop.first = first;
+  drop.last = last;
+  if (!city.empty()) drop.city = city;
+  drop.minutes = "600";
+  common::NodeConfig cfg = testing_support::TestNodeConfig();
+  cfg.Node = static_cast<int16_t>(node);
+  cfg.MultiNodeSystem = 1;
+  cfg.DorinfoPath = "C:\\" + f.dropDir;
+  f.drop = drop.Text();
+  f.config = testing_support::EncodeConfig(cfg);
+  return f;
+}
+
+// The environment a board starts a door with: the board's directory as C:,
+// none of this machine's own settings, no RA (a test sets it).
+std::map<std::string, std::string> BoardEnv(const std::string& driveC) {
+  return {{"DOS_CONSOLE", "none"}, {"DOS_DRIVE_C", driveC}, {"KX_DEBUG", "\x01unset"}, {"RA", "\x01unset"},
+          {"QUICK", "\x01unset"}, {"RASEM", "\x01unset"}, {"OUTBUFF", "\x01unset"}};
+}
+
 const char* const kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 constexpr bool kSanitized = testing_support::kSanitizedBuild;
@@ -135,29 +170,18 @@ class MultiNodeE2E : public ::testing::Test {
   }
   // NODEnn/ with the caller's drop file and the node's configuration.
   std::string Node(int node, const std::string& first, const std::string& last) {
-    char dir[16];
-    std::snprintf(dir, sizeof dir, "NODE%02d", node);
-    testing_support::DropFile drop;
-    drop.first = first;
-    drop.last = last;
-    drop.minutes = "600";
-    common::NodeConfig cfg = testing_support::TestNodeConfig();
-    cfg.Node = static_cast<int16_t>(node);
-    cfg.MultiNodeSystem = 1;
-    cfg.DorinfoPath = std::string("C:\\") + dir;
-    board.Write(std::string(dir) + "/DORINFO1.DEF", drop.Text());
-    board.Write(std::string(dir) + "/PIRAX01.CFG", testing_support::EncodeConfig(cfg));
-    return dir;
+    const NodeFiles f = FilesOf(node, first, last);
+    board.Write(f.dropDir + "/DORINFO1.DEF", f.drop);
+    board.Write(f.dropDir + "/PIRAX01.CFG", f.config);
+    return f.dropDir;
   }
   // The door for a node; fast: under Debian's libfaketime at sixty times, so
   // its waits after each message take next to no real time. Preloaded into
   // the door itself (no faketime process between, which a kill would miss),
   // and left out for a sanitized build, which hangs at start under it.
   std::unique_ptr<DoorProcess> Start(const std::string& nodeDir, bool fast = false) {
-    std::map<std::string, std::string> e = {{"DOS_CONSOLE", "none"}, {"DOS_DRIVE_C", board.path()},
-                                            {"KX_DEBUG", "\x01unset"}, {"RA", "C:\\RA"},
-                                            {"QUICK", "\x01unset"}, {"RASEM", "\x01unset"},
-                                            {"OUTBUFF", "\x01unset"}};
+    std::map<std::string, std::string> e = BoardEnv(board.path());
+    e["RA"] = "C:\\RA";
     for (auto& [k, v] : env) e[k] = v;
     if (fast && !kSanitized && std::filesystem::exists(kFakeTime)) {
       e["LD_PRELOAD"] = kFakeTime;
@@ -310,26 +334,12 @@ class OwnRosterE2E : public MultiNodeE2E {
   }
   // A door started on line node (its drop file and configuration written).
   std::unique_ptr<DoorProcess> Launch(int node, const std::string& first, const std::string& last) {
-    char cfgName[16], dropDir[16];
-    std::snprintf(cfgName, sizeof cfgName, "PIRAX%02d.CFG", node);
-    std::snprintf(dropDir, sizeof dropDir, "NODE%02d", node);
-    testing_support::DropFile drop;
-    drop.first = first;
-    drop.last = last;
-    drop.city = "CITY " + std::to_string(node);
-    drop.minutes = "600";
-    common::NodeConfig cfg = testing_support::TestNodeConfig();
-    cfg.Node = static_cast<int16_t>(node);
-    cfg.MultiNodeSystem = 1;
-    cfg.DorinfoPath = std::string("C:\\") + dropDir;
-    board.Write(std::string(dropDir) + "/DORINFO1.DEF", drop.Text());
-    board.Write(std::string("DOOR/") + cfgName, testing_support::EncodeConfig(cfg));
-    std::map<std::string, std::string> e = {{"DOS_CONSOLE", "none"}, {"DOS_DRIVE_C", board.path()},
-                                            {"KX_DEBUG", "\x01unset"}, {"RA", "\x01unset"},
-                                            {"QUICK", "\x01unset"}, {"RASEM", "\x01unset"},
-                                            {"OUTBUFF", "\x01unset"}};
+    const NodeFiles f = FilesOf(node, first, last, "CITY " + std::to_string(node));
+    board.Write(f.dropDir + "/DORINFO1.DEF", f.drop);
+    board.Write("DOOR/" + f.cfgName, f.config);
+    std::map<std::string, std::string> e = BoardEnv(board.path());
     for (auto& [k, v] : env) e[k] = v;
-    return std::make_unique<DoorProcess>(PIRAX_BIN, board / "DOOR", std::vector<std::string>{"-C", cfgName}, e);
+    return std::make_unique<DoorProcess>(PIRAX_BIN, board / "DOOR", std::vector<std::string>{"-C", f.cfgName}, e);
   }
   // A door on line node, at its main menu.
   std::unique_ptr<DoorProcess> Door(int node, const std::string& first, const std::string& last) {
@@ -812,22 +822,12 @@ class SharedDirectoryRun : public ::testing::Test {
   }
   // A door on line node through mount m (0 or 1), at its main menu.
   std::unique_ptr<DoorProcess> Door(int node, int m, const std::string& first, const std::string& last, bool fast) {
-    char cfgName[16], dropDir[16];
-    std::snprintf(cfgName, sizeof cfgName, "PIRAX%02d.CFG", node);
-    std::snprintf(dropDir, sizeof dropDir, "NODE%02d", node);
-    testing_support::DropFile drop;
-    drop.first = first;
-    drop.last = last;
-    drop.minutes = "600";
-    common::NodeConfig cfg = testing_support::TestNodeConfig();
-    cfg.Node = static_cast<int16_t>(node);
-    cfg.MultiNodeSystem = 1;
-    cfg.DorinfoPath = std::string("C:\\") + dropDir;
-    const std::string dir = root_[0] + "/" + dropDir;
+    const NodeFiles f = FilesOf(node, first, last);
+    const std::string dir = root_[0] + "/" + f.dropDir;
     if (!std::filesystem::exists(dir + "/DORINFO1.DEF")) {
       std::filesystem::create_directories(dir);
-      Write(dir + "/DORINFO1.DEF", drop.Text());
-      Write(root_[0] + "/DOOR/" + cfgName, testing_support::EncodeConfig(cfg));
+      Write(dir + "/DORINFO1.DEF", f.drop);
+      Write(root_[0] + "/DOOR/" + f.cfgName, f.config);
     }
     // Written through the first mount: the other may see the name, and for
     // up to a second an empty file, a moment later.
@@ -835,20 +835,16 @@ class SharedDirectoryRun : public ::testing::Test {
       std::error_code ec;
       return std::filesystem::file_size(path, ec) == size && !ec;
     };
-    for (int i = 0; i < 150 && !(whole(root_[m] + "/" + dropDir + "/DORINFO1.DEF", drop.Text().size()) &&
-                                 whole(root_[m] + "/DOOR/" + cfgName, testing_support::EncodeConfig(cfg).size()));
+    for (int i = 0; i < 150 && !(whole(root_[m] + "/" + f.dropDir + "/DORINFO1.DEF", f.drop.size()) &&
+                                 whole(root_[m] + "/DOOR/" + f.cfgName, f.config.size()));
          ++i)
       ::usleep(20000);
-    std::map<std::string, std::string> e = {{"DOS_CONSOLE", "none"}, {"DOS_DRIVE_C", root_[m]},
-                                            {"KX_DEBUG", "\x01unset"}, {"RA", "\x01unset"},
-                                            {"QUICK", "\x01unset"}, {"RASEM", "\x01unset"},
-                                            {"OUTBUFF", "\x01unset"}};
+    std::map<std::string, std::string> e = BoardEnv(root_[m]);
     if (fast && !kSanitized && std::filesystem::exists(kFakeTime)) {
       e["LD_PRELOAD"] = kFakeTime;
       e["FAKETIME"] = "+0 x60";
     }
-    auto d = std::make_unique<DoorProcess>(PIRAX_BIN, root_[m] + "/DOOR", std::vector<std::string>{"-C", cfgName}, e);
-    return d;
+    return std::make_unique<DoorProcess>(PIRAX_BIN, root_[m] + "/DOOR", std::vector<std::string>{"-C", f.cfgName}, e);
   }
   static void Write(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
@@ -891,6 +887,13 @@ class SharedDirectoryRun : public ::testing::Test {
   std::string root_[2];
 };
 
+// A fetcher's state in the runs below.
+struct Fetching {
+  size_t from = 0;
+  bool atMenu = false, busy = false, last = false, done = false;
+  int answered = 0;
+};
+
 // Sixteen senders (half on each mount) send fifty messages each, a quarter
 // of them to each of lines 1 to 4, whose fetchers (two on each mount) fetch
 // again and again.
@@ -898,15 +901,20 @@ TEST_F(SharedDirectoryRun, SixteenSendersFiftyEach) {
   const int kFetchers = 4, kSenders = 16, kEach = 50;
   std::vector<std::unique_ptr<DoorProcess>> fetchers;
   for (int f = 1; f <= kFetchers; ++f) fetchers.push_back(Door(f, f % 2, "FETCHER", "LINE" + std::to_string(f), true));
+  // Every line's caller on before the first message goes to it.
+  std::vector<Fetching> fs(kFetchers);
+  for (int k = 0; k < kFetchers; ++k) {
+    DoorProcess& d = *fetchers[k];
+    ToMenu(d, [] {});
+    fs[k].from = d.received.size();
+    fs[k].atMenu = true;
+  }
   std::vector<Sender> senders(kSenders);
   for (int s = 0; s < kSenders; ++s) {
     senders[s].door = Door(kFetchers + 1 + s, s % 2, "SENDER", std::to_string(101 + s).substr(1), true);
     senders[s].line = s % kFetchers + 1;
   }
-  for (auto& f : fetchers) f->Type("\r");
   for (auto& s : senders) s.door->Type("\r");
-  struct Fetching { size_t from = 0; bool atMenu = false, busy = false, last = false, done = false; int answered = 0; };
-  std::vector<Fetching> fs(kFetchers);
   auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(20);
   for (;;) {
     if (std::chrono::steady_clock::now() > deadline) {
@@ -975,7 +983,10 @@ TEST_F(SharedDirectoryRun, SixteenSendersFiftyEach) {
     }
     const int told = Count(senders[s].door->received, "Sent\r\n");
     sent += told;
-    for (int m = 1; m <= told; ++m) (shown.count({s + 1, m}) ? delivered : lost) += 1;
+    for (int m = 1; m <= told; ++m) {
+      (shown.count({s + 1, m}) ? delivered : lost) += 1;
+      if (!shown.count({s + 1, m})) std::printf("lost: %s\n", MessageText(s + 1, m).c_str());
+    }
   }
   std::printf("16 x 50: sent %d delivered %d lost %d repeated %d died %d of %d\n", sent, delivered, lost, repeated,
               died, kSenders);
