@@ -7,12 +7,14 @@
 #   make fuzz    every fuzz target for FUZZ_SECONDS each (clang, sanitizers,
 #                optimised; working corpora and findings under build-fuzz/fuzz/)
 #   make install programs, manual pages and the sample board (PREFIX, DESTDIR)
+#   make deb     the Debian package (installing its build tools as root), built
+#                from a copy of the tree under build-deb/, checked by lintian
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 # Our own builds treat warnings as errors; a plain cmake build does not.
 CMAKE_COMMON = -G Ninja -DCMAKE_EXPORT_COMPILE_COMMANDS=ON -DPIRAX_WERROR=ON
 
-.PHONY: all build run test test-gcc test-clang deps bench fuzz clean install install-built
+.PHONY: all build run test test-gcc test-clang deps deb bench fuzz clean install install-built
 
 all: build
 
@@ -77,5 +79,11 @@ install: build/build.ninja
 install-built:
 	$(INSTALL_CMD)
 
+# The .deb, .dsc and .changes land in build-deb/ beside the build tree
+# build-deb/pirax-VERSION; DEB_BUILD_OPTIONS=nocheck leaves the tests out.
+deb:
+	@tools/install-deps.sh deb
+	JOBS=$(JOBS) tools/build-deb.sh -l build-deb
+
 clean:
-	rm -rf build build-asan build-fuzz
+	rm -rf build build-asan build-fuzz build-deb

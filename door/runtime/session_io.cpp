@@ -13,7 +13,20 @@
 namespace door {
 
 namespace {
-constexpr uint8_t kBell = 7, kBackspace = 8, kFormFeed = 12;
+constexpr uint8_t kBell = 7, kBackspace = 8, kFormFeed = 12, kEsc = 27;
+constexpr size_t kFirstBatch = 4096, kMaxBatch = 65536;  // a shown file's batches
+constexpr int64_t kSlowSendMs = 20;  // a send that took longer waited for the link
+constexpr int kSessionRows = 23;     // rows 1-23 scroll under the status line
+
+// Bytes the local stream shows as glyphs (it acts on BEL BS TAB LF CR ESC).
+struct GlyphTable {
+  bool glyph[256];
+  constexpr GlyphTable() : glyph() {
+    for (int c = 0; c < 256; ++c) glyph[c] = c != kBell && c != kBackspace && c != 9 && c != 10 && c != 13 && c != kEsc;
+  }
+};
+constexpr GlyphTable kGlyphs;
+bool IsGlyph(uint8_t c) { return kGlyphs.glyph[c]; }
 }  // namespace
 
 KeySet MakeKeySet(std::string_view keys) {
@@ -55,6 +68,7 @@ bool SessionIo::InitFossil() {
 }
 
 int SessionIo::ToCaller(std::string_view bytes) {
+  if (!hotKeysActive_) sentUnlooked_ = true;
   const Session& s = rt_.session;
   fossil::Driver& d = p_.fossil();
   int status = -1;
@@ -70,61 +84,176 @@ int SessionIo::ToCaller(std::string_view bytes) {
   return status;
 }
 
+bool SessionIo::Emit(std::string_view bytes, Copy copy, Look look) {
+  if (bytes.empty()) return true;
+  const bool localMode = rt_.session.LocalMode;
+  // A run's colours reach the sysop's screen whatever snoop says; its text is
+  // sorted out by ToSysopRun.
+  const bool shown = copy == Copy::kAlways || copy == Copy::kRun || (copy != Copy::kNone && (localMode || snoopOn_));
+  bool stopped = false;
+  if (!hotKeysActive_ || look == Look::kNone) {
+    // Nothing to look for between characters: the whole run goes to the
+    // driver at once, as the single transmits would have sent it.
+    if (!localMode) (void)ToCaller(bytes);
+    if (shown) ToSysop(bytes, copy);
+  } else {
+    // A key is looked for after each piece (HotKeyPiece): a piece goes to
+    // the driver in one transmit, long before a caller could press anything
+    // in between, and a slow link still gets a look each time the driver
+    // has taken one. The sysop's screen is drawn once, after the last.
+    for (size_t at = 0; at < bytes.size() && !stopped;) {
+      const std::string_view piece = HotKeyPiece(bytes, at);
+      at += piece.size();
+      const int status = localMode ? -1 : ToCaller(piece);
+      if (shown) ToSysop(piece, copy);
+      stopped = HotKeyCheck(look == Look::kFresh ? -1 : status);
+    }
+  }
+  if (shown) p_.Frame();
+  return !stopped;
+}
+
+void SessionIo::EmitColour(Color c) {
+  if (!rt_.session.AnsiGraphics) return;
+  // No hot key is looked for inside a colour change: it goes as one block.
+  // The sysop's screen takes it whatever snoop says, its attribute set at
+  // once rather than its sequence read back.
+  if (!rt_.session.LocalMode)
+    (void)ToCaller(screen::AnsiColourSequence(c.Background, c.Foreground, c.Blink));
+  p_.stream().WriteColour(c.Background, c.Foreground, c.Blink);
+  p_.Frame();
+}
+
 void SessionIo::SendChar(uint8_t ch) {
   if (rt_.session.LocalMode) return;
-  (void)ToCaller(std::string_view(reinterpret_cast<const char*>(&ch), 1));
+  (void)Emit(std::string_view(reinterpret_cast<const char*>(&ch), 1), Copy::kNone);
 }
 
 void SessionIo::SendBlock(std::string_view bytes) {
-  if (rt_.session.LocalMode || bytes.empty()) return;
-  (void)ToCaller(bytes);
+  if (rt_.session.LocalMode) return;
+  (void)Emit(bytes, Copy::kNone);
 }
 
-void SessionIo::SetColor(uint8_t back, uint8_t fore, uint8_t blink) {
-  if (!rt_.session.AnsiGraphics) return;
-  const std::string seq = screen::AnsiColourSequence(back, fore, blink);
-  // No hot key is looked for inside a colour change: it goes as one block.
-  SendBlock(seq);
-  LocalWrite(seq);
+void SessionIo::SetColor(uint8_t back, uint8_t fore, uint8_t blink) { EmitColour({back, fore, blink}); }
+
+// The sysop's copy of what the caller is sent.
+void SessionIo::ToSysop(std::string_view bytes, Copy copy) {
+  if (copy == Copy::kFileLines) return ToSysopLines(bytes, rt_.session.LocalMode);
+  if (copy == Copy::kRun) return ToSysopRun();
+  if (copy == Copy::kFile && rt_.statusDisplay().On()) return ToSysopFile(bytes, rt_.session.LocalMode);
+  ToSysopText(bytes);
 }
 
-void SessionIo::SendBytes(std::string_view text) {
-  const bool localMode = rt_.session.LocalMode;
-  if (!hotKeysActive_ && !localMode) {
-    // Nothing to check between characters: the whole run goes to the driver
-    // at once, as the single transmits would have sent it.
-    SendBlock(text);
-    if (!snoopOn_) return;
-    ToSysopWithoutBells(text);
-    p_.Frame();
-    return;
-  }
-  // A key is looked for after each piece (HotKeyPiece): a piece goes to the
-  // driver in one transmit, long before a caller could press anything in
-  // between, and a slow link still gets a look each time the driver has
-  // taken one. The sysop's screen is drawn once, after the last.
-  for (size_t at = 0; at < text.size();) {
-    const std::string_view piece = HotKeyPiece(text, at);
-    at += piece.size();
-    int status = -1;
-    if (!localMode) {
-      status = ToCaller(piece);
-      if (snoopOn_) ToSysopWithoutBells(piece);
-    } else {
-      p_.stream().Write(piece);
-    }
-    if (hotKeysActive_ && HotKeyCheck(status)) break;
-  }
-  if (!text.empty() && (localMode || snoopOn_)) p_.Frame();
-}
-
-void SessionIo::ToSysopWithoutBells(std::string_view text) {
+// A bell the caller is sent rings at the caller only; in local mode there
+// is no caller and it rings here.
+void SessionIo::ToSysopText(std::string_view bytes) {
   screen::LocalStream& local = p_.stream();
-  for (size_t at = 0; at < text.size();) {
-    const size_t bell = std::min(text.find(static_cast<char>(kBell), at), text.size());
-    if (bell > at) local.Write(text.substr(at, bell - at));
+  if (rt_.session.LocalMode) return local.Write(bytes);
+  for (size_t at = 0; at < bytes.size();) {
+    const size_t bell = std::min(bytes.find(static_cast<char>(kBell), at), bytes.size());
+    if (bell > at) local.Write(bytes.substr(at, bell - at));
     at = bell + 1;
   }
+}
+
+// With the status line on, a file's character that takes the cursor below
+// row 23 moves the session area up first thing after it, as each character
+// is checked; runs of glyphs that stay within the row go in one write.
+void SessionIo::ToSysopFile(std::string_view bytes, bool bells) {
+  screen::LocalStream& stream = p_.stream();
+  const screen::TextScreen& screen = p_.textScreen();
+  StatusDisplay& status = rt_.statusDisplay();
+  size_t i = 0;
+  while (i < bytes.size()) {
+    size_t n = 1;
+    const auto c = static_cast<uint8_t>(bytes[i]);
+    if (stream.InText() && IsGlyph(c)) {
+      const size_t room = static_cast<size_t>(screen::kCols - screen.CursorCol() + 1);
+      while (i + n < bytes.size() && n < room && IsGlyph(static_cast<uint8_t>(bytes[i + n]))) ++n;
+      stream.WriteGlyphs(bytes.substr(i, n));
+    } else if (c != kBell || bells) {
+      stream.Write(bytes.substr(i, n));
+    }
+    i += n;
+    if (status.On() && screen.CursorRow() > kSessionRows) status.Keep();
+  }
+}
+
+// A batch of file lines to the sysop's screen, line by line.
+//
+// Under the status line, a plain line (fewer than 80 glyphs, then CR LF)
+// started at column 1 of row 23 is written there and scrolled up into rows
+// 1-22 by its line end, leaving row 23 blank again. Of a long run of such
+// lines only the last 22 can still be seen when the run ends; the ones
+// before them leave nothing behind but the attribute of the row 23 cells
+// they wrote (the region scroll keeps attributes). So those are not drawn
+// one by one: after the first of them (which also clears whatever row 23
+// held), row 23 takes their attribute over the columns the longest of them
+// reached, and drawing goes on with the last 22.
+void SessionIo::ToSysopLines(std::string_view bytes, bool bells) {
+  if (!rt_.statusDisplay().On()) {
+    ToSysopText(bytes);
+    return;
+  }
+  std::vector<LineMark>& marks = fileMarks_;
+  fileRuns_.assign(marks.size() + 1, 0);
+  for (size_t m = marks.size(); m-- > 0;)
+    fileRuns_[m] = marks[m].plainLength == kNotPlain ? 0 : fileRuns_[m + 1] + 1;
+  const screen::TextScreen& screen = p_.textScreen();
+  screen::ScreenWriter& w = p_.writer();
+  size_t pos = 0, m = 0;
+  while (m < marks.size()) {
+    if (fileRuns_[m] >= kSessionRows + 1 && p_.stream().InText() && screen.CursorRow() == kSessionRows &&
+        screen.CursorCol() == 1) {
+      ToSysopFile(bytes.substr(pos, marks[m].end - pos), bells);
+      size_t hidden = fileRuns_[m] - kSessionRows;  // the first and the last 22 are drawn
+      uint8_t longest = 0;
+      for (size_t h = m + 1; h <= m + hidden; ++h) longest = std::max(longest, marks[h].plainLength);
+      if (longest > 0) w.ClearRect(1, kSessionRows, longest, kSessionRows, w.Attr());
+      m += hidden;
+      pos = marks[m].end;
+      ++m;
+      continue;
+    }
+    ToSysopFile(bytes.substr(pos, marks[m].end - pos), bells);
+    pos = marks[m].end;
+    ++m;
+  }
+  ToSysopFile(bytes.substr(pos), bells);
+}
+
+void SessionIo::BeginFile() {
+  filePending_.clear();
+  fileMarks_.clear();
+  batchLimit_ = kFirstBatch;
+}
+
+bool SessionIo::EmitFile(std::string_view text, bool look) {
+  if (hotKeysActive_) return Emit(text, Copy::kFile, look ? Look::kFresh : Look::kNone);
+  filePending_ += text;
+  return true;
+}
+
+// A line has gone into the batch: the batch goes out when it is full, and at
+// once while the link is slow, so the sysop's mirror keeps pace with the caller.
+void SessionIo::EndFileLine(bool plain, size_t length) {
+  if (hotKeysActive_) return;  // sent as it came, no batch
+  fileMarks_.push_back({filePending_.size(), plain ? static_cast<uint8_t>(length) : kNotPlain});
+  if (filePending_.size() < batchLimit_) return;
+  FlushFile();
+}
+
+void SessionIo::FlushFile() {
+  if (filePending_.empty()) return;
+  // One clock look per batch: a send that had to wait for the link means a
+  // slow caller, and the mirror should then follow line by line.
+  dos::Clock& clock = p_.clock();
+  const int64_t t0 = clock.MonotonicMs();
+  (void)Emit(filePending_, Copy::kFileLines);
+  const bool slow = clock.MonotonicMs() - t0 > kSlowSendMs;
+  batchLimit_ = slow ? 0 : std::min(kMaxBatch, std::max(kFirstBatch, batchLimit_ * 2));
+  filePending_.clear();
+  fileMarks_.clear();
 }
 
 void SessionIo::SendText(Color c, std::string_view text) {
@@ -136,9 +265,9 @@ void SessionIo::SendText(Color c, std::string_view text) {
   if (!(c == currentColor_)) {
     currentColor_ = c;
     watch.WatchSession(now);
-    SetColor(c.Background, c.Foreground, c.Blink);
+    EmitColour(c);
   }
-  SendBytes(text);
+  (void)Emit(text, Copy::kSnooped, Look::kRoomCheck);
   watch.WatchSession(now);
 }
 
@@ -162,61 +291,61 @@ void SessionIo::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
     else SendText(pieces.back().color, pieces.back().text);
     return;
   }
-  const Session& s = rt_.session;
-  // One look at the clock for the whole run, as SendText.
+  // One look at the clock for the whole run, as SendText; the pieces go to
+  // the caller as one transmit and to the sysop's screen in one pass.
   KeyWatch& watch = rt_.keyWatch();
   const dos::DateTime now = watch.CallTime();
   watch.WatchSession(now);
-  const Color before = currentColor_;
-  std::string& remote = runRemote_;
-  remote.clear();
+  run_ = {pieces, currentColor_, lineEnd};
+  std::string& bytes = runBytes_;
+  bytes.clear();
   for (const ColorText& p : pieces) {
     if (!(p.color == currentColor_)) {
       currentColor_ = p.color;
-      if (s.AnsiGraphics) remote += screen::AnsiColourSequence(p.color.Background, p.color.Foreground, p.color.Blink);
+      if (rt_.session.AnsiGraphics)
+        bytes += screen::AnsiColourSequence(p.color.Background, p.color.Foreground, p.color.Blink);
     }
-    remote += p.text;
+    bytes += p.text;
   }
-  if (lineEnd) remote += "\r\n";
-  SendBlock(remote);
-  // The sysop's screen takes what LocalWrite would of the same run: each
-  // colour (whether snoop is on or not) set without its sequence read back,
-  // and the text, whose bell rings at the caller only.
-  screen::LocalStream& local = p_.stream();
-  const bool text = s.LocalMode || snoopOn_;
-  bool drawn = false;
-  Color c = before;
-  for (const ColorText& p : pieces) {
-    if (!(p.color == c)) {
-      c = p.color;
-      if (s.AnsiGraphics) {
-        local.WriteColour(c.Background, c.Foreground, c.Blink);
-        drawn = true;
-      }
-    }
-    if (!text || p.text.empty()) continue;
-    drawn = true;
-    if (s.LocalMode) local.Write(p.text);
-    else ToSysopWithoutBells(p.text);
-  }
-  if (lineEnd && text) {
-    local.Write("\r\n");
-    drawn = true;
-  }
-  if (drawn) p_.Frame();
+  if (lineEnd) bytes += "\r\n";
+  (void)Emit(bytes, Copy::kRun);
+  run_ = {};
   watch.WatchSession(now);
   if (lineEnd && rt_.statusDisplay().On()) rt_.statusDisplay().Keep();
 }
 
+// The sysop's copy of the run SendRun sends: each colour set (whatever snoop
+// says) as the colour change would set it, the text while snooping.
+void SessionIo::ToSysopRun() {
+  const Session& s = rt_.session;
+  screen::LocalStream& local = p_.stream();
+  const bool text = s.LocalMode || snoopOn_;
+  Color c = run_.from;
+  for (const ColorText& p : run_.pieces) {
+    if (!(p.color == c)) {
+      c = p.color;
+      if (s.AnsiGraphics) local.WriteColour(c.Background, c.Foreground, c.Blink);
+    }
+    if (text && !p.text.empty()) ToSysopText(p.text);
+  }
+  if (run_.lineEnd && text) local.Write("\r\n");
+}
+
 void SessionIo::NewLine() {
-  const bool localMode = rt_.session.LocalMode;
-  SendBlock("\r\n");
-  if (snoopOn_ || localMode) LocalWrite("\r\n");
+  (void)Emit("\r\n", Copy::kSnooped);
   if (rt_.statusDisplay().On()) rt_.statusDisplay().Keep();
 }
 
 bool SessionIo::HotKeyCheck(int status) {
   KeyWatch& watch = rt_.keyWatch();
+  if (sentUnlooked_ && !rt_.session.LocalMode) {
+    // Output sent with no look for a key (a shown file) may still be on its
+    // way in the driver's buffer and the link's: a key the caller types
+    // while it arrives must meet this look, as it would at the link's pace.
+    p_.fossil().WaitSent(rt_.session.ComPort);
+    status = -1;
+  }
+  sentUnlooked_ = false;
   // The status the transmit just asked for tells whether a character waits.
   bool remote = !rt_.session.LocalMode &&
                 (status >= 0 ? (status & fossil::kStatusDataReady) != 0 : RemoteCharWaiting());
@@ -262,11 +391,8 @@ void SessionIo::ClearHotKeys() {
 void SessionIo::RubOut(uint8_t ch) {
   const char rubOut[] = {static_cast<char>(kBackspace), static_cast<char>(ch), static_cast<char>(kBackspace)};
   const std::string_view bytes(rubOut, sizeof rubOut);
-  if (!rt_.session.LocalMode) {
-    rt_.keyWatch().WatchSession();
-    SendBlock(bytes);
-  }
-  LocalWrite(bytes);
+  if (!rt_.session.LocalMode) rt_.keyWatch().WatchSession();
+  (void)Emit(bytes, Copy::kAlways);
 }
 
 void SessionIo::ClearScreen() {

@@ -1,7 +1,9 @@
 // Session I/O: what the door shows, to the caller over the serial driver and
 // to the sysop's local screen, with the colour, the snoop switch and the hot
 // keys that may stop it; and the caller's side of the link (carrier, input).
-// Every byte to the caller goes through one send path.
+// Every kind of output (characters, blocks, coloured runs, a shown file's
+// lines) goes out through one call, Emit, which owns the hot-key pieces, the
+// sysop's copy and its bell rule, the colour and the wait for the link.
 #pragma once
 
 #include <bitset>
@@ -9,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
 
@@ -58,6 +61,34 @@ class SessionIo {
   // Bytes to the local stream (DOS standard output).
   void LocalWrite(std::string_view bytes);
 
+  // --- the one way out
+  // Where a piece of output is copied on the sysop's screen.
+  enum class Copy : uint8_t {
+    kNone,       // the caller's only (SendChar, SendBlock)
+    kSnooped,    // while snooping, and always in local mode
+    kFile,       // as kSnooped; under the status line the rows are kept after each character
+    kAlways,     // whatever snoop says (a rub-out)
+    kFileLines,  // the batch FlushFile sends, drawn by its line marks as kFile would draw it
+    kRun,        // the run SendRun sends, drawn piece by piece
+  };
+  // How output looks for a hot key between its pieces (while hot keys are on).
+  // Session text takes the answer of the status call that asks room for the
+  // piece (one call a piece); a shown file asks again after each piece.
+  enum class Look : uint8_t { kNone, kRoomCheck, kFresh };
+  // Bytes to the caller (not in local mode) and their copy on the sysop's
+  // screen, where a remote bell rings at the caller only; false when a hot
+  // key stopped them.
+  bool Emit(std::string_view bytes, Copy copy, Look look = Look::kNone);
+  // A shown file's text (Copy::kFile, a fresh look): while no hot key is
+  // looked for, whole lines gather into batches, each sent to the caller in
+  // one piece and drawn on the sysop's screen in one pass. EndFileLine says a
+  // line (its CR LF included) is complete, and whether it was plain: glyphs
+  // only, length of them. FlushFile sends what has gathered.
+  void BeginFile();
+  bool EmitFile(std::string_view text, bool look = true);
+  void EndFileLine(bool plain, size_t length);
+  void FlushFile();
+
   // The colour the caller's screen is in; SendText changes it only when it differs.
   Color CurrentColor() const { return currentColor_; }
   // Takes the caller's screen to be in c (nothing is sent).
@@ -94,10 +125,18 @@ class SessionIo {
   uint8_t ReadRemoteChar();
 
  private:
-  void SendBytes(std::string_view text);
-  // Text the caller was sent, to the sysop's screen (not drawn yet): its
-  // bell rings at the caller only.
-  void ToSysopWithoutBells(std::string_view text);
+  // The colour to the caller (as one block) and the sysop's screen.
+  void EmitColour(Color c);
+  // The sysop's copy of bytes the caller is sent (not drawn yet).
+  void ToSysop(std::string_view bytes, Copy copy);
+  // Text the caller is sent, on the sysop's screen by the bell rule.
+  void ToSysopText(std::string_view bytes);
+  // A file's characters on the sysop's screen, each acted on in turn.
+  void ToSysopFile(std::string_view bytes, bool bells);
+  // A batch of file lines on the sysop's screen (see FlushFile).
+  void ToSysopLines(std::string_view bytes, bool bells);
+  // SendRun's pieces on the sysop's screen.
+  void ToSysopRun();
   // The one way to the caller: function 03h until there is room, then the
   // transmit; a link held back too long ends the door with 7. Gives the
   // answer of the last status call (-1 for none).
@@ -113,8 +152,27 @@ class SessionIo {
   bool keepHotKey_ = false;
   bool outputAborted_ = false;
   uint8_t pendingHotKey_ = 0;
+  bool sentUnlooked_ = false;  // output went out while no hot key was looked for
   uint8_t initFunction_ = 0x04;  // the initialise function the probe chose
-  std::string runRemote_;  // SendRun's buffer, kept for its capacity
+  // The run SendRun is sending: its pieces, the colour before them, its line end.
+  struct Run {
+    std::span<const ColorText> pieces;
+    Color from;
+    bool lineEnd = false;
+  } run_;
+  std::string runBytes_;  // the run as the caller gets it, kept for its capacity
+
+  // A shown file's batch: bytes gathered, where each line ends in them and
+  // its length when plain; and how much to gather before sending.
+  static constexpr uint8_t kNotPlain = 0xFF;
+  struct LineMark {
+    size_t end;
+    uint8_t plainLength;
+  };
+  std::string filePending_;
+  std::vector<LineMark> fileMarks_;
+  std::vector<uint32_t> fileRuns_;  // per mark: plain lines in a row from it
+  size_t batchLimit_ = 0;           // 0 sends each line (a slow link)
 };
 
 }  // namespace door

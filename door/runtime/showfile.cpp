@@ -1,20 +1,19 @@
 // ShowFile: a text file sent to the caller and the local screen line by
 // line, acting on the control codes embedded in it (waits, clear screen,
 // paging switches, fields of the Session record, colours, phrases), paged
-// with a "More?" or "PAUSED" prompt, and stopped by a hot key.
-#include <algorithm>
+// with a "More?" or "PAUSED" prompt, and stopped by a hot key. Its text goes
+// out through session output (SessionIo::EmitFile), which batches the lines,
+// draws the sysop's copy and looks for the hot keys.
 #include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "door/runtime/runtime.h"
 #include "door/runtime/text.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
-#include "platform/screen/ecma48.h"
 
 namespace door {
 
@@ -125,24 +124,6 @@ int HexDigit(char c) {
   return -1;
 }
 
-// Bytes the local stream shows as one glyph each, moving the cursor one
-// column: everything but BEL, BS, TAB, LF, CR and ESC (DOS acts on those).
-// Bytes the local stream shows as glyphs (it acts on BEL BS TAB LF CR ESC).
-struct GlyphTable {
-  bool glyph[256];
-  constexpr GlyphTable() : glyph() {
-    for (int c = 0; c < 256; ++c) glyph[c] = c != 7 && c != 8 && c != 9 && c != 10 && c != 13 && c != kEsc;
-  }
-};
-constexpr GlyphTable kGlyphs;
-bool IsGlyph(uint8_t c) { return kGlyphs.glyph[c]; }
-
-constexpr size_t kFirstBatch = 4096, kMaxBatch = 65536;
-constexpr int64_t kSlowSendMs = 20;  // a send that took longer waited for the link
-constexpr int kSessionRows = 23;     // rows 1-23 scroll under the status line
-
-
-
 // One display of one file.
 class Display {
  public:
@@ -159,17 +140,9 @@ class Display {
   std::string Act(const std::string& line, size_t& p);
   std::string Colour(const std::string& line, size_t& p);
   std::string PhraseAt(const std::string& line, size_t& p);
-  // Sends the characters of out; false when a hot key stopped the display.
-  // Without hot keys the characters of a line gather until Flush.
-  bool Emit(std::string_view out);
-  void EndLine();
-  void Mark(bool plain, size_t length);
-  void Flush();
-  void Remote(std::string_view bytes);
-  void Local(std::string_view bytes);
-  void Draw(std::string_view bytes);
-  void LocalBatch();
-  void Track(uint8_t c);
+  // Sends the characters of out through the session's output; false when
+  // a hot key stopped the display.
+  bool Emit(std::string_view out) { return rt_.sessionIo().EmitFile(out); }
   // The paging check at a line's end; false when the caller answered N.
   bool Page();
 
@@ -178,44 +151,24 @@ class Display {
   const std::function<void()>& enterTaken_;
   int lineCount_ = 0;
   bool noPaging_ = false;
-  std::string pending_;  // characters emitted and not yet sent
-  // Where each line of pending_ ends, and its length when it is plain.
-  static constexpr uint8_t kNotPlain = 0xFF;
-  struct LineMark {
-    size_t end;
-    uint8_t plainLength;
-  };
-  std::vector<LineMark> marks_;
-  std::vector<uint32_t> runs_;  // per mark: plain lines in a row from it
-  // Lines of text gather into one send to the caller and one pass of the
-  // mirror, up to this many bytes; 0 sends each line (a slow link).
-  size_t batchLimit_ = kFirstBatch;
-  // Where the local stream is in an ESC [ sequence, so that only plain
-  // glyph runs are written in one piece.
-  enum class Seq { Text, Esc, Csi } seq_ = Seq::Text;
 };
 
 bool Display::Run(dos::TextFile& f) {
+  SessionIo& io = rt_.sessionIo();
+  io.BeginFile();
   std::string line;
   while (!f.Eof()) {
     dos::Check(f.ReadLine(line, 255));
     ++lineCount_;
     if (line.empty()) {
       // An empty line: its line end only, no codes, no hot keys, no paging.
-      if (rt_.sessionIo().HotKeysActive()) {
-        Remote("\r\n");
-        Local("\r\n");
-        rt_.platform().Frame();
-      } else {
-        pending_ += "\r\n";
-        Mark(true, 0);
-        EndLine();
-      }
+      (void)io.EmitFile("\r\n", false);
+      io.EndFileLine(true, 0);
       continue;
     }
     if (!ShowLine(line)) return false;
   }
-  Flush();
+  io.FlushFile();
   rt_.platform().Frame();
   return true;
 }
@@ -223,7 +176,7 @@ bool Display::Run(dos::TextFile& f) {
 bool Display::ShowLine(const std::string& line) {
   const size_t last = line.size() - 1;
   size_t p = 0;
-  bool plain = true;  // glyphs only, shorter than a row: see LocalBatch
+  bool plain = true;  // glyphs only, shorter than a row: see SessionIo::ToSysopLines
   while (p <= last) {
     // A run of plain characters goes out in one piece.
     size_t end = p;
@@ -244,29 +197,14 @@ bool Display::ShowLine(const std::string& line) {
       continue;
     }
     plain = false;
-    Flush();  // a code may wait, clear the screen or change the colour
+    rt_.sessionIo().FlushFile();  // a code may wait, clear the screen or change the colour
     std::string out = Act(line, p);
     ++p;
     if (p > last) out += "\r\n";
     if (!out.empty() && !Emit(out)) return false;
   }
-  Mark(plain && line.size() < static_cast<size_t>(screen::kCols), line.size());
-  EndLine();
+  rt_.sessionIo().EndFileLine(plain && line.size() < static_cast<size_t>(screen::kCols), line.size());
   return Page();
-}
-
-// Notes where a line ended in the batch, and whether it was plain.
-void Display::Mark(bool plain, size_t length) {
-  if (rt_.sessionIo().HotKeysActive()) return;  // sent as it came, no batch
-  marks_.push_back({pending_.size(), plain ? static_cast<uint8_t>(length) : kNotPlain});
-}
-
-// A line has gone into the batch: the batch goes out when it is full, and at
-// once while the link is slow, so the sysop's mirror keeps pace with the caller.
-void Display::EndLine() {
-  if (pending_.size() < batchLimit_) return;
-  Flush();
-  rt_.platform().Frame();
 }
 
 std::string Display::Act(const std::string& line, size_t& p) {
@@ -335,122 +273,9 @@ std::string Display::PhraseAt(const std::string& line, size_t& p) {
   return number;
 }
 
-bool Display::Emit(std::string_view out) {
-  if (rt_.sessionIo().HotKeysActive()) {
-    // In the session's hot-key pieces, with a look for a key after each.
-    for (size_t at = 0; at < out.size();) {
-      const std::string_view piece = SessionIo::HotKeyPiece(out, at);
-      at += piece.size();
-      Remote(piece);
-      Local(piece);
-      if (rt_.sessionIo().HotKeyCheck()) return false;
-    }
-    return true;
-  }
-  pending_ += out;
-  return true;
-}
-
-void Display::Flush() {
-  if (pending_.empty()) return;
-  // One clock look per batch: a send that had to wait for the link means a
-  // slow caller, and the mirror should then follow line by line.
-  dos::Clock& clock = rt_.platform().clock();
-  int64_t t0 = clock.MonotonicMs();
-  Remote(pending_);
-  bool slow = clock.MonotonicMs() - t0 > kSlowSendMs;
-  batchLimit_ = slow ? 0 : std::min(kMaxBatch, std::max(kFirstBatch, batchLimit_ * 2));
-  LocalBatch();
-  pending_.clear();
-  marks_.clear();
-}
-
-// The characters to the caller, as SendChar sends them.
-void Display::Remote(std::string_view bytes) { rt_.sessionIo().SendBlock(bytes); }
-
-void Display::Track(uint8_t c) {
-  switch (seq_) {
-    case Seq::Text: if (c == kEsc) seq_ = Seq::Esc; break;
-    case Seq::Esc: seq_ = c == '[' ? Seq::Csi : c == kEsc ? Seq::Esc : Seq::Text; break;
-    case Seq::Csi:
-      if (!screen::ecma48::IsParamByte(c) && !screen::ecma48::IsIntermediate(c))
-        seq_ = c == kEsc ? Seq::Esc : Seq::Text;
-      break;
-  }
-}
-
-// The characters to the local stream (bells included) while snooping. With
-// the status line on, a character that takes the cursor below row 23 moves
-// the session area up first thing after it, as each character is checked;
-// runs of glyphs that stay within the row go in one write.
-void Display::Local(std::string_view bytes) {
-  if (!rt_.sessionIo().SnoopOn() && !rt_.session.LocalMode) return;
-  Draw(bytes);
-}
-
-// The characters to the local stream, each acted on in turn.
-void Display::Draw(std::string_view bytes) {
-  screen::LocalStream& stream = rt_.platform().stream();
-  const screen::TextScreen& screen = rt_.platform().textScreen();
-  size_t i = 0;
-  while (i < bytes.size()) {
-    size_t n = 1;
-    if (seq_ == Seq::Text && IsGlyph(static_cast<uint8_t>(bytes[i]))) {
-      const size_t room = static_cast<size_t>(screen::kCols - screen.CursorCol() + 1);
-      while (i + n < bytes.size() && n < room && IsGlyph(static_cast<uint8_t>(bytes[i + n]))) ++n;
-      stream.WriteGlyphs(bytes.substr(i, n));
-    } else {
-      Track(static_cast<uint8_t>(bytes[i]));
-      stream.Write(bytes.substr(i, n));
-    }
-    i += n;
-    if (rt_.statusDisplay().On() && screen.CursorRow() > 23) rt_.statusDisplay().Keep();
-  }
-}
-
-// The batch to the local stream, line by line.
-//
-// Under the status line, a plain line (fewer than 80 glyphs, then CR LF)
-// started at column 1 of row 23 is written there and scrolled up into rows
-// 1-22 by its line end, leaving row 23 blank again. Of a long run of such
-// lines only the last 22 can still be seen when the run ends; the ones
-// before them leave nothing behind but the attribute of the row 23 cells
-// they wrote (the region scroll keeps attributes). So those are not drawn
-// one by one: after the first of them (which also clears whatever row 23
-// held), row 23 takes their attribute over the columns the longest of them
-// reached, and drawing goes on with the last 22.
-void Display::LocalBatch() {
-  if (!rt_.sessionIo().SnoopOn() && !rt_.session.LocalMode) return;
-  std::string_view bytes = pending_;
-  runs_.assign(marks_.size() + 1, 0);
-  for (size_t m = marks_.size(); m-- > 0;)
-    runs_[m] = marks_[m].plainLength == kNotPlain ? 0 : runs_[m + 1] + 1;
-  const screen::TextScreen& screen = rt_.platform().textScreen();
-  screen::ScreenWriter& w = rt_.platform().writer();
-  size_t pos = 0, m = 0;
-  while (m < marks_.size()) {
-    if (runs_[m] >= kSessionRows + 1 && rt_.statusDisplay().On() && seq_ == Seq::Text &&
-        screen.CursorRow() == kSessionRows && screen.CursorCol() == 1) {
-      Draw(bytes.substr(pos, marks_[m].end - pos));
-      size_t hidden = runs_[m] - kSessionRows;  // the first and the last 22 are drawn
-      uint8_t longest = 0;
-      for (size_t h = m + 1; h <= m + hidden; ++h) longest = std::max(longest, marks_[h].plainLength);
-      if (longest > 0) w.ClearRect(1, kSessionRows, longest, kSessionRows, w.Attr());
-      m += hidden;
-      pos = marks_[m].end;
-      ++m;
-      continue;
-    }
-    Draw(bytes.substr(pos, marks_[m].end - pos));
-    pos = marks_[m].end;
-    ++m;
-  }
-  Draw(bytes.substr(pos));
-}
-
 bool Display::Page() {
   if (promptColor_ == 0 || lineCount_ < rt_.session.ScreenLength || noPaging_) return true;
-  Flush();
+  rt_.sessionIo().FlushFile();
   lineCount_ = 0;
   if (pauseMode_ == 1) {
     if (rt_.statusDisplay().On()) rt_.statusDisplay().Keep();

@@ -9,8 +9,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/fossil/filter.h"
@@ -29,6 +31,7 @@ constexpr int64_t kDtrHangupMs = 500;  // DTR low this long hangs up, as a modem
 constexpr size_t kReceiveBuffer = 4096;
 constexpr size_t kSmallestTransmitBuffer = 64;
 constexpr size_t kSerialTransmitBuffer = 4096;
+constexpr int64_t kSentStallMs = 1000;  // WaitSent gives up on a link queue that stopped shrinking
 constexpr size_t kKeptTransmitPages = 16384;  // what ordinary screens reach; kept at a key wait
 constexpr int64_t kFinalDrainMs = 2000;  // how long the last output may wait for the caller  // room for any filter's wire form of a byte
 
@@ -96,6 +99,7 @@ class FossilDriver final : public Driver {
   bool CallOver(uint16_t port) const override;
   void Flush(uint16_t port) override;
   void WaitEnded(uint16_t port) override;
+  void WaitSent(uint16_t port) override;
   bool Shrink(uint16_t port) override;
   bool IsStdio(uint16_t port) const override;
   void Restore() override;
@@ -467,6 +471,22 @@ void FossilDriver::Flush(uint16_t port) {
 
 void FossilDriver::WaitEnded(uint16_t port) {
   if (Port* p = Find(port)) p->readDue = true;
+}
+
+void FossilDriver::WaitSent(uint16_t port) {
+  Port* p = Find(port);
+  if (!p || p->state != PortState::kOpen) return;
+  Drain(*p, p->outSize);
+  // Then the link's own queue, for as long as the far end keeps taking it
+  // (counted in real milliseconds slept, whatever the clock does).
+  size_t queued = p->state == PortState::kOpen ? p->link->Queued() : 0;
+  for (int64_t still = 0; queued > 0 && still < kSentStallMs && !GivingUp(still); ++still) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    const size_t left = p->link->Queued();
+    if (left < queued) still = 0;
+    queued = left;
+  }
+  p->readDue = true;
 }
 
 bool FossilDriver::Shrink(uint16_t port) {

@@ -71,6 +71,10 @@ class Driver {
   virtual void Flush(uint16_t port) = 0;
   // A wait has ended: the next status call reads from the OS whatever its age.
   virtual void WaitEnded(uint16_t port) = 0;
+  // Function 08h: waits until what was sent has left, the link's own queue
+  // included, or the link stops taking it; the next status call then reads.
+  // A key the caller typed while that output arrived is waiting afterwards.
+  virtual void WaitSent(uint16_t port) = 0;
   // Before a key wait: once a burst of output has gone out, the emptied
   // transmit buffer's pages go back to the system, so a door that has shown
   // a large file idles as small as one that has not. True when they went.

@@ -52,6 +52,9 @@ class Link {
   // Sleeps up to ms (real time) until the link takes bytes again; false when
   // it reports a hang-up or error instead.
   virtual bool WaitWritable(int ms) = 0;
+  // Bytes written to the link that the far end has not taken yet (the
+  // socket's or terminal's own queue); 0 where the link cannot tell.
+  virtual size_t Queued() const { return 0; }
 
   // Carrier as the line itself reports it (DCD on a serial device); a link
   // without modem lines always says yes and loses carrier by hanging up.

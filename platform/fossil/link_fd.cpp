@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -147,6 +148,15 @@ bool FdLink::WaitWritable(int ms) {
   int r = ::poll(&p, 1, ms);
   if (r <= 0) return true;  // time-out or a signal: the caller looks again
   return (p.revents & (POLLERR | POLLHUP | POLLNVAL)) == 0;
+}
+
+// TIOCOUTQ on a terminal; the same request is SIOCOUTQ on a socket (bytes
+// the peer has not read, or for TCP not acknowledged). Pipes cannot tell.
+size_t FdLink::Queued() const {
+  int fd = sides_[sideCount_ - 1].fd;
+  int n = 0;
+  if (fd < 0 || ::ioctl(fd, TIOCOUTQ, &n) != 0 || n < 0) return 0;
+  return static_cast<size_t>(n);
 }
 
 bool FdLink::HangUp() {

@@ -45,6 +45,7 @@ class FdLink : public Link {
   IoResult Read(uint8_t* buf, size_t n) override;
   IoResult Write(const uint8_t* buf, size_t n) override;
   bool WaitWritable(int ms) override;
+  size_t Queued() const override;
   bool HangUp() override;
   void Restore() override;
 

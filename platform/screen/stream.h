@@ -24,6 +24,8 @@ class LocalStream {
   // AnsiColourSequence(back, fore, blink) as Write would take it: its
   // attribute set at once, or the sequence written inside an open one.
   void WriteColour(uint8_t back, uint8_t fore, uint8_t blink);
+  // No escape sequence is open: the next byte is read as text or a control.
+  bool InText() const { return state_ == State::Text; }
 
  private:
   void Sequence(char final);

@@ -52,6 +52,45 @@ TEST_F(DoorSession, MenuHotKeyStopsTheMenuAfterOneCharacter) {
   EXPECT_EQ(Sent().find("Make a Choice Now"), std::string::npos);
 }
 
+// A menu key typed while a long file reaches the caller cuts the next menu
+// after its first character, as one typed during a wait does, however far
+// the door's output ran ahead of the caller: here nothing of the file has
+// reached the caller before the door waits or waits for it to arrive.
+TEST_F(DoorSession, MenuKeyTypedWhileALongFileArrivesCutsTheNextMenu) {
+  std::string file;
+  for (int i = 1; i <= 3000; ++i) file += "Line " + std::string(i < 10 ? "0000" : i < 100 ? "000" : i < 1000 ? "00" : "0") +
+                                          std::to_string(i) + " of the long file\r\n";
+  board.Write("TXTFILES/PIRAX.ANS", file);
+  const std::string last = "Line 03000 of the long file\r\n";
+  struct Row {
+    const char* key;
+    bool outputBuffering;
+    int code;
+    const char* then;  // what the choice sends first
+  };
+  const Row rows[] = {{"q", false, 0, "\x1b[2J"}, {"q", true, 0, "\x1b[2J"},
+                      {"3", false, 99, "\x0c"}, {"3", true, 99, "\x0c"}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(r.key) + (r.outputBuffering ? ", OUTBUFF on" : ", OUTBUFF off"));
+    env.clear();
+    if (r.outputBuffering) env["OUTBUFF"] = "ON";
+    script = {{0, "\r1"}, {60000, "Q"}};
+    ASSERT_EQ(Run(), 0);
+    const size_t line100 = Sent().find("Line 00100");
+    ASSERT_NE(line100, std::string::npos);
+
+    p = FakePlatform::Make(board.path(), env);
+    p->caller().inFlightMax = size_t{1} << 20;
+    p->caller().Type("\r1");
+    p->caller().TypeAfterSent(r.key, line100 + 10);
+    EXPECT_EQ(RunDoor(*p, {}), r.code);
+    const size_t end = Sent().find(last);
+    ASSERT_NE(end, std::string::npos);
+    const std::string want = std::string("\x0c\r\n \r\n\r\n\r\n") + static_cast<char>(std::toupper(*r.key)) + "\r\n" + r.then;
+    EXPECT_EQ(Sent().substr(end + last.size(), want.size()), want);
+  }
+}
+
 TEST_F(DoorSession, OtherKeyDuringTheMenuNeitherStopsNorSelects) {
   script = {{0, "\rX"}, {60000, "Q"}};
   EXPECT_EQ(Run(), 0);

@@ -2,6 +2,8 @@
 // and what happens when the caller goes.
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "tests/fossil/fossil_harness.h"
 
 using namespace std::string_literals;
@@ -11,6 +13,7 @@ namespace {
 using fossil::kInitAnswer;
 using fossil_test::Harness;
 using fossil_test::ReadFrom;
+using fossil_test::Received;
 using fossil_test::SocketPair;
 
 std::string AllBytes() {
@@ -95,3 +98,32 @@ TEST(SocketLinkEnd, DestroyingTheDriverFlushesAndRestoresFlags) {
 }
 
 }  // namespace
+
+// Function 08h waits until the caller has taken everything sent, the
+// socket's own queue included, so a key the caller typed while reading it is
+// seen by the very next status call; a caller who takes nothing is given up
+// on rather than waited for without end.
+TEST_F(SocketLink, WaitSentReturnsOnceTheCallerHasTakenEverything) {
+  const std::string text(300000, 'x');  // more than the driver and the socket hold
+  std::string got;
+  std::thread caller([&] {
+    for (;;) {
+      Received r = ReadFrom(sp.caller.get(), 4096);
+      got += r.bytes;
+      if (got.size() >= 100000 && got.size() - r.bytes.size() < 100000) fossil_test::WriteTo(sp.caller.get(), "q");
+      if (got.size() >= text.size() || r.bytes.empty()) return;
+    }
+  });
+  h.Send(text);
+  h.d().WaitSent(0);
+  const uint16_t st = h.d().Status(0);
+  caller.join();
+  EXPECT_EQ(got.size(), text.size());
+  EXPECT_NE(st & fossil::kStatusDataReady, 0);
+  EXPECT_EQ(h.d().Receive(0), 'q');
+
+  // Nobody reads now: the wait ends after the queue stopped shrinking.
+  h.Send(std::string(1000, 'y'));
+  h.d().WaitSent(0);
+  EXPECT_TRUE(h.Carrier());
+}

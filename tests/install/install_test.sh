@@ -2,10 +2,12 @@
 # make install with PREFIX and DESTDIR puts the programs, both manual pages,
 # the README and the sample board under DESTDIR/PREFIX and nothing anywhere
 # else; the installed door answers --version; the pages format cleanly.
-# Usage: install_test.sh SOURCE_DIR BUILD_DIR
+# Usage: install_test.sh SOURCE_DIR BUILD_DIR [EXAMPLES_DIR]
+# EXAMPLES_DIR is where this build puts the sample board (PIRAX_EXAMPLESDIR).
 set -u
 src=$1
 build=$2
+examples=${3:-share/doc/pirax/sample}
 tmp=$(mktemp -d)
 trap 'rm -rf "$tmp"' EXIT
 . "$(dirname "$0")/checks.sh"
@@ -27,10 +29,10 @@ check "piraxcfg installed and executable" test -x "$root/bin/piraxcfg"
 check "pirax(1) installed" test -s "$root/share/man/man1/pirax.1"
 check "piraxcfg(1) installed" test -s "$root/share/man/man1/piraxcfg.1"
 check "README installed as documentation" cmp -s "$src/README.md" "$root/share/doc/pirax/README.md"
-check "the sample board installed whole, byte for byte" diff -r "$src/sample" "$root/share/doc/pirax/sample"
+check "the sample board installed whole, byte for byte" diff -r "$src/sample" "$root/$examples"
 check "nothing written outside DESTDIR" test ! -e /opt/pirax-test
 # Exactly these files, nothing more.
-(cd "$src/sample" && find . -type f | sed 's|^\./|./opt/pirax-test/share/doc/pirax/sample/|') >"$tmp/want"
+(cd "$src/sample" && find . -type f | sed "s|^\./|./opt/pirax-test/$examples/|") >"$tmp/want"
 cat >>"$tmp/want" <<LIST
 ./opt/pirax-test/bin/pirax
 ./opt/pirax-test/bin/piraxcfg

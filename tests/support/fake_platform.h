@@ -6,10 +6,12 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <deque>
 #include <functional>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,8 +33,8 @@ class FakeDriver final : public fossil::Driver {
 
   // The caller types bytes at monotonic time atMs (default: already waiting).
   void Type(std::string_view bytes, int64_t atMs = 0) { events_.push_back({atMs, std::string(bytes), false}); }
-  // The caller types bytes once the door has sent this many: a key pressed
-  // while output is on its way.
+  // The caller types bytes once this many of the door's have reached them:
+  // a key pressed while output is on its way.
   void TypeAfterSent(std::string_view bytes, size_t sentBytes) {
     afterSent_.push_back({sentBytes, std::string(bytes)});
   }
@@ -52,11 +54,18 @@ class FakeDriver final : public fossil::Driver {
   int initCalls = 0;
   std::vector<uint8_t> flowCalls;
   bool heldBack = false;         // flow control holds the link back for good: transmits fail
+  // Bytes on their way (in the driver's buffer and the link's queue), not
+  // yet at the caller: up to this many of the last sent. They arrive when
+  // the door waits (Flush) or waits for them (WaitSent).
+  size_t inFlightMax = 0;
 
   uint16_t Init(uint8_t, uint16_t) override { ++initCalls; return present ? fossil::kInitAnswer : 0; }
   uint8_t Transmit(uint16_t, uint8_t ch) override {
     if (heldBack) return fossil::kTransmitFailed;
-    if (carrier_) sent.push_back(static_cast<char>(ch));
+    if (carrier_) {
+      sent.push_back(static_cast<char>(ch));
+      inFlight_ = std::min(inFlight_ + 1, inFlightMax);
+    }
     return 0;
   }
   uint8_t Receive(uint16_t) override {
@@ -77,8 +86,9 @@ class FakeDriver final : public fossil::Driver {
   void FlowControl(uint16_t, uint8_t mode) override { flowCalls.push_back(mode); }
   int PollFd(uint16_t) const override { return -1; }
   bool CallOver(uint16_t) const override { return !carrier_; }
-  void Flush(uint16_t) override {}
+  void Flush(uint16_t) override { inFlight_ = 0; }
   void WaitEnded(uint16_t) override {}
+  void WaitSent(uint16_t) override { inFlight_ = 0; }
   bool IsStdio(uint16_t) const override { return false; }
   void Restore() override {}
 
@@ -88,7 +98,7 @@ class FakeDriver final : public fossil::Driver {
   struct Event { int64_t at; std::string bytes; bool hangup; };
   void Pump() {
     for (auto it = afterSent_.begin(); it != afterSent_.end();) {
-      if (sent.size() >= it->first) {
+      if (sent.size() - inFlight_ >= it->first) {
         for (unsigned char c : it->second) in_.push_back(c);
         it = afterSent_.erase(it);
       } else {
@@ -110,6 +120,7 @@ class FakeDriver final : public fossil::Driver {
   std::deque<Event> events_;
   std::deque<std::pair<size_t, std::string>> afterSent_;
   std::deque<uint8_t> in_;
+  size_t inFlight_ = 0;
   bool carrier_ = true;
 };
 
@@ -146,14 +157,20 @@ class FakePlatform final : public Platform {
   // A key wait with nothing waiting and no future input would hang a real
   // door until a time-out; after this many the test fails loudly instead.
   int maxIdleWaits = 100000;
+  // Runs at the start of each key wait (a test's sysop pressing a key then).
+  std::function<void()> beforeWait;
   // Called at a key wait that finds nothing waiting, before time moves on:
   // a test's moment to act while the door waits for its caller.
   std::function<void()> onIdleWait;
 
-  void Delay(int64_t ms, uint16_t) override {
+  // Every wait lets what was sent reach the caller first, as the real one does.
+  void Delay(int64_t ms, uint16_t port) override {
+    driver_->Flush(port);
     if (ms > 0) { clock_->Advance(ms); waitedMs += ms; }
   }
-  void WaitForInput(int64_t deadlineMs, uint16_t) override {
+  void WaitForInput(int64_t deadlineMs, uint16_t port) override {
+    driver_->Flush(port);
+    if (beforeWait) beforeWait();
     ++waits;
     if (keys_->KeyWaiting() || driver_->InputPending()) return;
     if (onIdleWait) onIdleWait();
