@@ -1,6 +1,8 @@
 // The host object, the real one, and the process's signal state.
 #include "platform/host.h"
 
+#include "platform/dos/network_model.h"
+
 #include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>

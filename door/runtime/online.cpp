@@ -1,9 +1,10 @@
 // Who is on which line: USERON.BBS in RemoteAccess's two record layouts,
 // Kestrix.Use's door-activity texts beside it, the caller's own line
 // (FindUserLine), the who-is-online list (WhoIsOnline) and the caller on a
-// given line (CallerOn). No lock is taken on a board's USERON.BBS: the
-// board and the other nodes rewrite it while we read it, and each record is
-// shown as read. Where no board keeps one the doors keep their own
+// given line (CallerOn). No lock is taken on a board's USERON.BBS for a
+// listing: the board and the other nodes rewrite it while we read it, and
+// each record is shown as read (the on-line messages lock bytes far past its
+// records, online_messages.cpp). Where no board keeps one the doors keep their own
 // (roster.h): joined here at start, read whole under its locks.
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -7,22 +7,31 @@
 // A message file is a mailbox many nodes append to while its own line may be
 // fetching it, on one machine or on several sharing a network file system.
 // There an O_APPEND write is no atomic append (each client finds the end
-// from its own view) and only the server's record locks are seen by all, so:
-// - a sender holds an exclusive fcntl lock on the whole file while it
-//   appends, so no two senders ever write at one offset; it writes only when
-//   the file still carries the line's name;
-// - the fetcher takes the file under a shared lock by renaming it to a
-//   private name beside it (.pirax-<pid>-<k>-<name>) and keeps it open and
-//   locked until it is shown and deleted; a message sent meanwhile starts a
-//   new file, shown at the next fetch;
-// - a taken file nobody holds a lock on was left by a fetcher that died
-//   (SIGKILL, power loss): the next fetch on that line adopts it and shows
-//   it, oldest first, before the newer messages;
-// - each message of a taken file is zeroed there once its show is over
-//   (its wait for Enter answered), so a fetcher killed part-way leaves only
-//   the messages not yet shown. A kill after a message has reached the
-//   caller and before it is zeroed shows that one message again: the one
-//   case that repeats.
+// from its own view), a client's cache answers names, sizes and pages that
+// may be stale (a second for names and sizes, for good for pages), and only
+// the server's record locks are seen by all. So nothing here rests on a
+// cached answer:
+// - each line has a lock: one byte of the USERON.BBS the door reads, far
+//   past its records (the board's file or the door's own roster, never
+//   renamed nor deleted by any door). A sender opens the line's file only
+//   while it holds the line's lock, and the file is deleted only under it,
+//   so a file is never deleted while a sender holds it open;
+// - a sender checks, under the lock, what the server says (Refresh,
+//   FreshStat): the file it opened still lives and still carries the name;
+//   an answer such as ESTALE means "look again", never "fail";
+// - the fetcher renames nothing: under the line's lock it reads the file
+//   from the server (its cached pages dropped), shows every waiting message
+//   in one display, and zeroes each message in the file itself once its
+//   Enter is taken; when all it holds is zeros the file is deleted, under
+//   the lock. A message sent during the show lands after the ones shown and
+//   waits for the next fetch. A fetcher killed part-way leaves the messages
+//   not yet answered; the one whose Enter it was waiting for is shown again:
+//   the one case that repeats. One fetch of a line at a time (a second lock
+//   byte): another copy of the door on the same line finds nothing to show.
+// - the file locks of the previous version (an exclusive lock on the line's
+//   file around an append, the taken files .pirax-<pid>-<k>-<name> of its
+//   fetch) are still taken and adopted, so doors of both versions can share
+//   a directory during an upgrade.
 // (The locks are advisory; a board writing the files itself is not held
 // by them, as before.)
 #include <fcntl.h>
@@ -55,36 +64,108 @@ constexpr int kMaxLines = 10;
 constexpr int kMaxTyped = 76;
 constexpr char kBell = '\x07';
 constexpr char kWaitForEnter = '\x01';  // ShowFile's "wait for Enter" code
-// 1 ms apart: a holder keeps a lock for one write or rename; one that keeps
+// 1 ms apart: a holder keeps a lock for one write or read; one that keeps
 // it 30 s is stopped, and no message is written past it.
 constexpr int kLockTries = 30000;
-constexpr int kReopenTries = 100;
+// A file system that keeps answering "stale" for 10 s is no better next time.
+constexpr int kLookAgainTries = 200;
+constexpr int kLookAgainPauseMs = 50;
 constexpr const char* kTakenPrefix = ".pirax-";
+// The line locks in the USERON.BBS the door reads (inside 31 bits, clear of
+// the roster's own claim bytes at 2^30 + line).
+constexpr off_t kLineLockBase = (off_t{1} << 30) + (off_t{1} << 24);
+constexpr off_t kFetchLockBase = kLineLockBase + (off_t{1} << 20);
+constexpr off_t kSlotMask = (off_t{1} << 20) - 1;
 
-// --- the mailbox on the host
+// --- the line locks
 
-// fd is still the file the host path names (it was not taken meanwhile).
-bool StillNamed(dos::HostFs& fs, int fd, const std::string& host) {
-  struct stat a{}, b{};
-  if (fs.Fstat(fd, &a) != 0 || fs.Stat(host, &b) != 0) return false;
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+// The line a message file's host name is for: its digits (node03.ra and
+// node3.ra are both line 3); 0 for a name without any.
+off_t LineSlot(const std::string& host) {
+  off_t n = 0;
+  for (size_t i = host.rfind('/') + 1; i < host.size(); ++i)
+    if (host[i] >= '0' && host[i] <= '9') n = (n * 10 + (host[i] - '0')) & kSlotMask;
+  return n;
 }
 
-enum class Locked { Yes, Unnamed, NoLocks, Stuck };
+// The lock of one line, and the lock of its fetch. Where USERON.BBS cannot
+// be opened for writing (a board's read-only file, no file at all) or the
+// file system keeps no locks, the line goes unguarded and only the
+// previous version's lock on the message file itself orders its writers.
+class LineLock {
+ public:
+  LineLock(Runtime& rt, const std::string& messageHost) : rt_(rt), fs_(rt.paths().fs()), slot_(LineSlot(messageHost)) {
+    dos::Resolved where = rt.paths().Resolve(rt.SystemDir() + "useron.bbs");
+    if (where.error == 0 && !where.isDir) fd_ = dos::OpenShared(rt.paths(), where.host, O_RDWR, 0);
+  }
+  ~LineLock() {
+    if (fd_ >= 0) (void)fs_.Close(fd_);  // every lock of ours goes with it
+  }
+  LineLock(const LineLock&) = delete;
+  LineLock& operator=(const LineLock&) = delete;
 
-// Locks the whole of fd, waiting for a holder while the file still carries
-// its name. Where the file system keeps no locks the file is used unlocked,
-// as the board itself uses it.
-Locked LockNamed(Runtime& rt, dos::HostFs& fs, int fd, const std::string& host, Kind kind) {
+  // Waits for the line; false when a holder kept it kLockTries ms.
+  bool Hold() {
+    if (fd_ < 0 || held_) return true;
+    for (int i = 0; i < kLockTries; ++i) {
+      int rc = fs_.Lock(fd_, Kind::Exclusive, kLineLockBase + slot_, 1);
+      if (rc == 0) return held_ = true;
+      if (rc != -EAGAIN) return true;  // no locks here: unguarded
+      rt_.Delay(1);
+    }
+    return false;
+  }
+  void Release() {
+    if (fd_ >= 0 && held_) (void)fs_.Lock(fd_, Kind::Unlock, kLineLockBase + slot_, 1);
+    held_ = false;
+  }
+  // The line's fetch, for as long as this lock lives; false while another
+  // door fetches the same line.
+  bool TryFetch() { return fd_ < 0 || fs_.Lock(fd_, Kind::Exclusive, kFetchLockBase + slot_, 1) != -EAGAIN; }
+
+ private:
+  Runtime& rt_;
+  dos::HostFs& fs_;
+  off_t slot_;
+  int fd_ = -1;
+  bool held_ = false;
+};
+
+// The lock on a message file itself that the previous version's senders
+// and fetchers take: waited for; 0, or the file system's answer (a stale
+// one means look again). Where no locks are kept the file is used unlocked.
+int LockFile(Runtime& rt, dos::HostFs& fs, int fd, Kind kind) {
   for (int i = 0; i < kLockTries; ++i) {
     int rc = fs.Lock(fd, kind, 0, 0);
-    if (rc == 0) return StillNamed(fs, fd, host) ? Locked::Yes : Locked::Unnamed;
-    if (dos::NoLocks(rc)) return StillNamed(fs, fd, host) ? Locked::NoLocks : Locked::Unnamed;
-    if (rc != -EAGAIN) return Locked::Stuck;
-    if (!StillNamed(fs, fd, host)) return Locked::Unnamed;  // taken while we waited
+    if (rc == 0 || dos::NoLocks(rc)) return 0;
+    if (rc != -EAGAIN) return rc;
     rt.Delay(1);
   }
-  return Locked::Stuck;
+  return -EAGAIN;
+}
+
+// Before looking again: the name as the server has it now, so the client
+// drops what its cache says of it (the kernel looks a name up anew when the
+// server answers ESTALE).
+void LookUpAgain(Runtime& rt, dos::HostFs& fs, const std::string& host) {
+  struct stat st{};
+  (void)fs.FreshStat(host, &st);
+  rt.Delay(kLookAgainPauseMs);
+}
+
+// What the server says of fd and of the name host: 0 when fd is the live
+// file the name carries; 1 when it is not (deleted, renamed, or a stale
+// answer): look again; or the error.
+int StillTheNamedFile(dos::HostFs& fs, int fd, const std::string& host) {
+  struct stat held{}, named{};
+  int rc = fs.Refresh(fd, &held);
+  if (dos::StaleAnswer(rc)) return 1;
+  if (rc != 0) return rc;
+  if (held.st_nlink == 0) return 1;
+  rc = fs.FreshStat(host, &named);
+  if (dos::StaleAnswer(rc)) return 1;
+  if (rc != 0) return rc;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino ? 0 : 1;
 }
 
 }  // namespace
@@ -92,29 +173,35 @@ Locked LockNamed(Runtime& rt, dos::HostFs& fs, int fd, const std::string& host, 
 int DeliverMessage(Runtime& rt, std::string_view name, std::string_view bytes) {
   dos::Paths& paths = rt.paths();
   dos::HostFs& fs = paths.fs();
-  for (int attempt = 0;; ++attempt) {
+  for (int attempt = 0; attempt < kLookAgainTries; ++attempt) {
     dos::Resolved where = paths.Resolve(name);
+    if (attempt > 0) LookUpAgain(rt, fs, where.host);
     if (where.error != 0 && where.error != 2) return where.error;
     if (where.isDir) return 5;  // DOS error 5: access denied
+    LineLock line(rt, where.host);
+    if (!line.Hold()) return 5;
     // Shared files get what the sysop's umask allows, so nodes running
     // under different accounts of one group can all append.
     int fd = dos::OpenShared(paths, where.host, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (dos::StaleAnswer(fd) || fd == -EEXIST) continue;  // a cached name the server knows no more
     if (fd < 0) return dos::DosErrorFromErrno(fd, true);
-    Locked l = LockNamed(rt, fs, fd, where.host, Kind::Exclusive);
-    if (l == Locked::Unnamed && attempt < kReopenTries) {
-      (void)fs.Close(fd);  // taken by its line meanwhile: a new file takes it
+    int rc = LockFile(rt, fs, fd, Kind::Exclusive);
+    if (rc == 0) rc = StillTheNamedFile(fs, fd, where.host);
+    if (rc == 1 || dos::StaleAnswer(rc)) {
+      (void)fs.Close(fd);
       continue;
     }
-    if (l == Locked::Stuck) {
+    if (rc != 0) {
       (void)fs.Close(fd);
-      return 5;
+      return rc == -EAGAIN ? 5 : dos::DosErrorFromErrno(rc, true);
     }
-    // The size is found under the lock, so the write lands at the real end
-    // even where O_APPEND is not atomic; a line's file never holds half a message.
+    // O_APPEND under the locks: the server's end, not this client's idea of
+    // it; a line's file never holds half a message.
     int err = dos::AppendEntry(fs, fd, bytes);
-    int rc = fs.Close(fd);
-    return err != 0 ? err : dos::DosErrorFromErrno(rc, true);
+    int closed = fs.Close(fd);
+    return err != 0 ? err : dos::DosErrorFromErrno(closed, true);
   }
+  return 5;
 }
 
 namespace {
@@ -125,70 +212,47 @@ std::string DirOf(const std::string& name) {
   return cut == std::string::npos ? std::string() : name.substr(0, cut + 1);
 }
 
-// A taken file, held open and locked by this fetch until it is deleted.
-struct Taken {
-  std::string dosName;  // for ShowFile and the delete
+// A file a fetch shows messages from, held open by it: the line's own file
+// or a taken file the previous version's fetch left.
+struct Source {
   std::string host;
   int fd = -1;
+  bool lineFile = false;
+  bool writable = true;
   struct timespec mtime{};  // when its last message came
+  std::string bytes;        // as the server had it when the fetch began
 };
 
-void Release(dos::HostFs& fs, Taken& t) {
-  if (t.fd >= 0) (void)fs.Close(t.fd);
-  t.fd = -1;
+void Release(dos::HostFs& fs, Source& s) {
+  if (s.fd >= 0) (void)fs.Close(s.fd);
+  s.fd = -1;
 }
 
-// Renames host (locked on fd) to a private name beside it; 0 with t filled,
-// or a DOS error.
-int RenamePrivate(dos::HostFs& fs, int fd, const std::string& host, const std::string& dosDir,
-                  const std::string& base, Taken& t) {
-  const std::string hostDir = host.substr(0, host.rfind('/') + 1);
-  int err = 5;
-  for (int k = 0; k < 100 && err == 5; ++k) {
-    std::string privateName =
-        kTakenPrefix + std::to_string(fs.ProcessId()) + "-" + std::to_string(k) + "-" + base;
-    struct stat st{};
-    // A leftover of an earlier run, or a name planted there: not replaced.
-    if (dos::LookAtName(fs, hostDir + privateName, &st) != -ENOENT) continue;
-    err = dos::DosErrorFromErrno(fs.Rename(host, hostDir + privateName), true);
-    t.dosName = dosDir + privateName;
-    t.host = hostDir + privateName;
-  }
-  if (err != 0) return err;
-  struct stat st{};
-  if (fs.Fstat(fd, &st) == 0) t.mtime = st.st_mtim;
-  t.fd = fd;
-  return 0;
+// Opens a file for a fetch, for reading and zeroing (read-only where it
+// cannot be written): the descriptor or -errno.
+int OpenForFetch(const dos::Paths& paths, const std::string& host, bool& writable) {
+  int fd = dos::OpenShared(paths, host, O_RDWR, 0);
+  writable = fd >= 0;
+  if (fd == -EACCES || fd == -EPERM || fd == -EROFS) fd = dos::OpenShared(paths, host, O_RDONLY, 0);
+  return fd;
 }
 
-// Moves a line's file to a private name beside it. 0 with t filled; 2 when
-// there is no file (fetched or never sent); another DOS error otherwise.
-int TakeMessageFile(Runtime& rt, const std::string& name, Taken& t) {
-  dos::Paths& paths = rt.paths();
-  dos::HostFs& fs = paths.fs();
-  for (int attempt = 0; attempt < kReopenTries; ++attempt) {
-    dos::Resolved where = paths.Resolve(name);
-    if (where.error != 0) return where.error;
-    if (where.isDir) return 5;
-    int fd = dos::OpenShared(paths, where.host, O_RDONLY, 0);  // renamed and deleted: no link
-    if (fd < 0) return dos::DosErrorFromErrno(fd, false);
-    Locked l = LockNamed(rt, fs, fd, where.host, Kind::Shared);
-    if (l == Locked::Unnamed) {
-      (void)fs.Close(fd);
-      continue;
-    }
-    if (l == Locked::Stuck) {
-      (void)fs.Close(fd);
-      return 5;
-    }
-    // The host names themselves, so the file renamed is the one locked.
-    const std::string base = where.host.substr(where.host.rfind('/') + 1);
-    int err = RenamePrivate(fs, fd, where.host, DirOf(name), base, t);
-    if (err != 0) (void)fs.Close(fd);
-    return err;
+// The whole of fd as the server has it; 0 or -errno.
+int ReadFresh(dos::HostFs& fs, int fd, std::string& bytes, struct stat& st) {
+  bytes.clear();
+  if (int rc = fs.Refresh(fd, &st); rc != 0) return rc;
+  if (off_t at = fs.Seek(fd, 0, SEEK_SET); at < 0) return static_cast<int>(at);
+  for (;;) {
+    char buf[16384];
+    ssize_t got = fs.Read(fd, buf, sizeof buf);
+    if (got < 0) return static_cast<int>(got);
+    if (got == 0) return 0;
+    bytes.append(buf, static_cast<size_t>(got));
+    if (bytes.size() > (64u << 20)) return -EFBIG;
   }
-  return 2;
 }
+
+bool AllZeros(const std::string& bytes) { return bytes.find_first_not_of('\0') == std::string::npos; }
 
 // Whether a host name is a taken file of the line file base:
 // ".pirax-" digits "-" digits "-" base, base compared without regard to case.
@@ -213,11 +277,11 @@ bool IsTakenName(const std::string& n, const std::string& base) {
   return dashes == 2 && !digit;
 }
 
-// The taken files of a line's file that no fetch holds (their fetcher
-// died), oldest first. adopt: take each for this fetch (renamed to a name
-// of ours, held); otherwise only look.
-std::vector<Taken> Orphans(Runtime& rt, const std::string& name, bool adopt) {
-  std::vector<Taken> found;
+// The taken files of a line's file that no fetch holds (the previous
+// version's fetcher died), oldest first. adopt: hold each for this fetch
+// (a shared lock, which tells any other fetch it is taken); otherwise only look.
+std::vector<Source> Orphans(Runtime& rt, const std::string& name, bool adopt) {
+  std::vector<Source> found;
   dos::Paths& paths = rt.paths();
   dos::HostFs& fs = paths.fs();
   dos::Resolved where = paths.Resolve(name);
@@ -230,61 +294,81 @@ std::vector<Taken> Orphans(Runtime& rt, const std::string& name, bool adopt) {
   std::sort(names.begin(), names.end());
   for (const std::string& n : names) {
     if (!IsTakenName(n, base)) continue;
-    const std::string host = hostDir + n;
-    int fd = dos::OpenShared(paths, host, O_RDONLY, 0);
-    if (fd < 0) continue;
-    Taken t;
-    bool ours = fs.LockHeld(fd, 0, 0) == 0 && fs.Lock(fd, Kind::Shared, 0, 0) == 0 && StillNamed(fs, fd, host);
-    if (ours && adopt) {
-      // The rename decides between two fetches adopting at once: one finds the name gone.
-      ours = RenamePrivate(fs, fd, host, DirOf(name), base, t) == 0;
-    } else if (ours) {
-      t.host = host;
-    }
-    if (!ours || !adopt) {
-      (void)fs.Close(fd);
-      if (!ours) continue;
-      t.fd = -1;
-    }
-    found.push_back(std::move(t));
+    Source s;
+    s.host = hostDir + n;
+    s.fd = OpenForFetch(paths, s.host, s.writable);
+    if (s.fd < 0) continue;
+    struct stat st{};
+    bool ours = fs.LockHeld(s.fd, 0, 0) == 0 && fs.Lock(s.fd, Kind::Shared, 0, 0) == 0 &&
+                ReadFresh(fs, s.fd, s.bytes, st) == 0 && st.st_nlink > 0;
+    s.mtime = st.st_mtim;
+    if (!ours || !adopt) Release(fs, s);
+    if (ours) found.push_back(std::move(s));
   }
-  std::stable_sort(found.begin(), found.end(), [](const Taken& a, const Taken& b) {
+  std::stable_sort(found.begin(), found.end(), [](const Source& a, const Source& b) {
     return a.mtime.tv_sec != b.mtime.tv_sec ? a.mtime.tv_sec < b.mtime.tv_sec : a.mtime.tv_nsec < b.mtime.tv_nsec;
   });
   return found;
 }
 
-// A fetch that did not finish (the caller dropped while it was shown): the
-// taken messages go back to the line's file for the next fetch. Best effort,
-// as the program is already ending; what cannot go back stays in the taken
-// file (the next fetch adopts it) rather than being deleted.
-void PutBack(Runtime& rt, Taken& t, const std::string& name) {
-  std::string bytes;
+// The line's own file, opened and read as the server has it (under the
+// line's lock, held by the caller). 0 with s filled; 2 when there is none;
+// another DOS error otherwise.
+int OpenLineFile(Runtime& rt, const std::string& host, Source& s) {
   dos::HostFs& fs = rt.paths().fs();
-  int err = dos::ReadWholeFile(rt.paths(), t.dosName, bytes, 64u << 20);
-  bytes.erase(0, std::min(bytes.find_first_not_of('\0'), bytes.size()));  // the messages already shown
-  if (err != 0 ||
-      (!bytes.empty() && DeliverMessage(rt, name, bytes) != 0)) {
-    Release(fs, t);
-    return;
+  for (int attempt = 0; attempt < kLookAgainTries; ++attempt) {
+    if (attempt > 0) LookUpAgain(rt, fs, host);
+    s = Source{};
+    s.host = host;
+    s.lineFile = true;
+    s.fd = OpenForFetch(rt.paths(), host, s.writable);
+    if (s.fd == -ENOENT) return 2;
+    if (dos::StaleAnswer(s.fd)) continue;
+    if (s.fd < 0) return dos::DosErrorFromErrno(s.fd, false);
+    // The previous version's senders append under this lock.
+    int rc = LockFile(rt, fs, s.fd, Kind::Exclusive);
+    if (rc == 0) rc = StillTheNamedFile(fs, s.fd, host);
+    struct stat st{};
+    if (rc == 0) rc = ReadFresh(fs, s.fd, s.bytes, st);
+    (void)fs.Lock(s.fd, Kind::Unlock, 0, 0);
+    if (rc == 1 || dos::StaleAnswer(rc)) {
+      Release(fs, s);
+      continue;
+    }
+    if (rc != 0) {
+      Release(fs, s);
+      return rc == -EAGAIN ? 5 : dos::DosErrorFromErrno(rc, false);
+    }
+    s.mtime = st.st_mtim;
+    return 0;
   }
-  (void)dos::EraseFile(rt.paths(), t.dosName);
-  Release(fs, t);
+  return 2;  // nothing the server would stand by
 }
 
-// The message of a taken file that starts at pos: up to and with its wait
-// for Enter and the line end after it; the rest of the file when it has none.
-size_t MessageEnd(const std::string& bytes, size_t pos) {
-  size_t end = bytes.find(kWaitForEnter, pos);
-  if (end == std::string::npos) return bytes.size();
-  ++end;
-  if (bytes.compare(end, 2, "\r\n") == 0) end += 2;
-  return end;
-}
+// One waiting message: where it lies in its source.
+struct Piece {
+  size_t source;
+  size_t at, length;
+  bool waitsForEnter;  // ends in ShowFile's wait for Enter
+};
 
-// The next message not yet shown (shown ones are zeros), from pos.
-size_t NextUnshown(const std::string& bytes, size_t pos) {
-  return std::min(bytes.find_first_not_of('\0', pos), bytes.size());
+// The messages of a source not yet shown (shown ones are zeros): each up
+// to and with its wait for Enter and the line end after it; the rest of the
+// file when it has none.
+void Pieces(const std::string& bytes, size_t source, std::vector<Piece>& out) {
+  for (size_t pos = bytes.find_first_not_of('\0'); pos != std::string::npos && pos < bytes.size();
+       pos = bytes.find_first_not_of('\0', pos)) {
+    size_t end = bytes.find(kWaitForEnter, pos);
+    const bool waits = end != std::string::npos;
+    if (!waits) {
+      end = bytes.size();
+    } else {
+      ++end;
+      if (bytes.compare(end, 2, "\r\n") == 0) end += 2;
+    }
+    out.push_back({source, pos, end - pos, waits});
+    pos = end;
+  }
 }
 
 // --- the message text
@@ -494,76 +578,126 @@ bool MultiNode::MessageWaiting() {
   return rt_.FileExists(name) || !Orphans(rt_, name, false).empty();
 }
 
+namespace {
+
+// One fetch of a line's messages: the files it shows them from, and each
+// message's mark once its Enter is taken.
+class Fetch {
+ public:
+  Fetch(Runtime& rt, const std::string& host) : rt_(rt), fs_(rt.paths().fs()), line_(rt, host) {}
+  ~Fetch() {
+    for (Source& s : sources_) Release(fs_, s);
+  }
+  Fetch(const Fetch&) = delete;
+  Fetch& operator=(const Fetch&) = delete;
+
+  // Takes the line's fetch and finds its messages, what a killed fetch of
+  // the previous version left first, oldest first; 0 or a DOS error.
+  int Begin(const std::string& name, const std::string& host) {
+    if (!line_.TryFetch()) return 0;  // another copy of the door on this line fetches it
+    if (!line_.Hold()) return 0;      // a holder stuck: the messages wait for the next fetch
+    sources_ = Orphans(rt_, name, true);
+    Source own;
+    int err = OpenLineFile(rt_, host, own);
+    if (err == 0) sources_.push_back(std::move(own));
+    line_.Release();
+    if (err != 0 && err != 2) return err;
+    for (size_t i = 0; i < sources_.size(); ++i) Pieces(sources_[i].bytes, i, pieces_);
+    return 0;
+  }
+  bool Empty() const { return pieces_.empty(); }
+  bool Opened() const { return !sources_.empty(); }
+
+  // The waiting messages, in the order shown.
+  std::string Text() const {
+    std::string text;
+    for (const Piece& p : pieces_) text.append(sources_[p.source].bytes, p.at, p.length);
+    return text;
+  }
+  // The next message's Enter was taken: it is zeroed where it lies.
+  void MarkNext() {
+    if (next_ >= pieces_.size()) return;
+    const Piece& p = pieces_[next_++];
+    Source& s = sources_[p.source];
+    if (!s.writable) return;
+    (void)line_.Hold();
+    const std::string zeros(p.length, '\0');
+    (void)fs_.WriteAt(s.fd, zeros.data(), zeros.size(), static_cast<off_t>(p.at));
+    // The time stays its last message's: the order of files left by killed fetches.
+    if (!s.lineFile) (void)fs_.SetModTime(s.fd, s.mtime);
+    line_.Release();
+  }
+  // After the show: a last message without a wait for Enter is over too.
+  void MarkTail() {
+    if (next_ + 1 == pieces_.size() && !pieces_.back().waitsForEnter) MarkNext();
+  }
+  // Deletes each file that holds nothing but shown messages now, as the
+  // server has it, under the line's lock; a message sent meanwhile keeps
+  // the line's file. 0 or the DOS error of a delete.
+  int End() {
+    const bool held = line_.Hold();
+    int err = 0;
+    for (Source& s : sources_) {
+      std::string now;
+      struct stat st{};
+      if (s.writable ? ReadFresh(fs_, s.fd, now, st) != 0 || !AllZeros(now) : next_ < pieces_.size()) continue;
+      if (s.lineFile && (!held || StillTheNamedFile(fs_, s.fd, s.host) != 0)) continue;
+      int rc = dos::UnlinkShared(rt_.paths(), s.host);
+      if (rc != 0 && rc != -ENOENT && err == 0) err = dos::DosErrorFromErrno(rc, true);
+    }
+    line_.Release();
+    return err;
+  }
+
+ private:
+  Runtime& rt_;
+  dos::HostFs& fs_;
+  LineLock line_;
+  std::vector<Source> sources_;
+  std::vector<Piece> pieces_;
+  size_t next_ = 0;  // the first message whose Enter is not yet taken
+};
+
+}  // namespace
+
 void MultiNode::GetOnlineMessage() {
   const std::string& name = rt_.session.OnlineMessageFile;
   if (!Active() || name.empty()) return;
-  dos::HostFs& fs = rt_.paths().fs();
-  // What a killed fetch left first, in their order; then the line's file.
-  std::vector<Taken> shows = Orphans(rt_, name, true);
-  Taken fresh;
-  int err = rt_.FileExists(name) ? TakeMessageFile(rt_, name, fresh) : 2;
-  if (err != 0 && err != 2) {
-    for (Taken& t : shows) Release(fs, t);
-    dos::Check(err);
+  dos::Paths& paths = rt_.paths();
+  dos::HostFs& fs = paths.fs();
+  const dos::Resolved where = paths.Resolve(name);
+  if (where.error != 0 && where.error != 2) dos::Check(where.error);
+  Fetch fetch(rt_, where.host);
+  dos::Check(fetch.Begin(name, where.host));
+  if (!fetch.Opened()) return;  // nothing waits, or another fetch has it
+  if (fetch.Empty()) {
+    dos::Check(fetch.End());  // zeros a killed fetch left
+    return;
   }
-  if (err == 0) shows.push_back(std::move(fresh));
-  if (shows.empty()) return;  // fetched by another copy of the door on this line
 
-  // Each message is shown from a file of its own and then zeroed in the
-  // taken file, so a fetcher killed between two messages leaves only the
-  // unshown ones to the next fetch.
-  // (One door fetches a line at a time: the file is the line's.)
-  const std::string base = rt_.paths().Resolve(name).host.substr(rt_.paths().Resolve(name).host.rfind('/') + 1);
+  // All waiting messages are one display, paged over all of them, each
+  // zeroed in its file as its Enter is taken. The display's file is this
+  // line's own (one fetch of a line at a time).
+  const std::string base = where.host.substr(where.host.rfind('/') + 1);
   const std::string showDos = DirOf(name) + kTakenPrefix + "show-" + base;
-  const std::string showHost = rt_.paths().Resolve(showDos).host;
-  size_t at = 0;
+  const std::string showHost = paths.Resolve(showDos).host;
   try {
     rt_.NewLine();
     rt_.SendLine(0, 15, 0, "");
-    for (; at < shows.size(); ++at) {
-      Taken& t = shows[at];
-      std::string bytes;
-      dos::Check(dos::ReadWholeFile(rt_.paths(), t.dosName, bytes, 64u << 20));
-      // Zeroing needs the file writable; where it is not, it is shown whole.
-      const int marks = dos::OpenShared(rt_.paths(), t.host, O_WRONLY, 0);
-      for (size_t pos = NextUnshown(bytes, 0); pos < bytes.size(); pos = NextUnshown(bytes, pos)) {
-        const size_t end = marks >= 0 ? MessageEnd(bytes, pos) : bytes.size();
-        const int fd = dos::OpenShared(rt_.paths(), showHost, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (fd < 0) {
-          if (marks >= 0) (void)fs.Close(marks);
-          dos::Check(dos::DosErrorFromErrno(fd, true));
-        }
-        int wrote = dos::WriteFull(fs, fd, bytes.data() + pos, end - pos);
-        int closed = fs.Close(fd);
-        if (wrote != 0 || closed != 0) {
-          if (marks >= 0) (void)fs.Close(marks);
-          dos::Check(dos::DosErrorFromErrno(wrote != 0 ? wrote : closed, true));
-        }
-        try {
-          rt_.ShowFile(15, 1, 14, showDos, "");
-        } catch (...) {
-          if (marks >= 0) (void)fs.Close(marks);
-          throw;
-        }
-        if (marks >= 0) {
-          const std::string zeros(end - pos, '\0');
-          (void)fs.WriteAt(marks, zeros.data(), zeros.size(), static_cast<off_t>(pos));
-          // The time stays its last message's: the order of files left by killed fetches.
-          (void)fs.SetModTime(marks, t.mtime);
-        }
-        pos = end;
-      }
-      if (marks >= 0) (void)fs.Close(marks);
-      int erased = dos::EraseFile(rt_.paths(), t.dosName);
-      Release(fs, t);
-      dos::Check(erased);
-    }
+    const std::string text = fetch.Text();
+    const int fd = dos::OpenShared(paths, showHost, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (fd < 0) dos::Check(dos::DosErrorFromErrno(fd, true));
+    int wrote = dos::WriteFull(fs, fd, text.data(), text.size());
+    int closed = fs.Close(fd);
+    dos::Check(dos::DosErrorFromErrno(wrote != 0 ? wrote : closed, true));
+    rt_.ShowFile(15, 1, 14, showDos, "", [&fetch] { fetch.MarkNext(); });
+    fetch.MarkTail();
   } catch (...) {
-    (void)dos::UnlinkShared(rt_.paths(), showHost);
-    for (; at < shows.size(); ++at) PutBack(rt_, shows[at], name);
+    (void)dos::UnlinkShared(paths, showHost);
     throw;
   }
-  (void)dos::UnlinkShared(rt_.paths(), showHost);
+  (void)dos::UnlinkShared(paths, showHost);
+  dos::Check(fetch.End());
   rt_.NewLine();
   rt_.session.OnlineMessageWaiting = false;
 }

@@ -114,8 +114,10 @@ int Roster::Join(const dos::Paths& paths, std::string_view name, int line, const
     return fail(rc == -EAGAIN || dos::NoLocks(rc) ? 5 : dos::DosErrorFromErrno(rc, true));
   if (fs.LockHeld(fd, at, kRosterRecordSize) != 0) return fail(5);  // the line's door lives
 
+  // The size as the server has it: another machine's door may have grown
+  // the file a moment ago.
   struct stat st{};
-  if (int rc = fs.Fstat(fd, &st); rc != 0) return fail(dos::DosErrorFromErrno(rc, false));
+  if (int rc = fs.Refresh(fd, &st); rc != 0) return fail(dos::DosErrorFromErrno(rc, false));
   const off_t end = std::max<off_t>(st.st_size, at + static_cast<off_t>(kRosterRecordSize));
   ssize_t n = fs.WriteAt(fd, record, kRosterRecordSize, at);
   if (n != static_cast<ssize_t>(kRosterRecordSize)) return fail(n < 0 ? dos::DosErrorFromErrno(static_cast<int>(n), true) : 101);
@@ -159,7 +161,11 @@ int ReadRoster(const dos::Paths& paths, std::string_view name, std::string& byte
   dos::HostFs& fs = paths.fs();
   // Shared claims: no door starts or ends on any line while we read.
   const int claimed = LockWaiting(fs, o.fd, Kind::Shared, kClaimBase + 1, kClaimSpan, kClaimTries);
-  int err = 0;
+  // Read from the server: a client's cached pages of the file may hold
+  // records written and cleared long ago by doors on other machines.
+  struct stat st{};
+  int err = fs.Refresh(o.fd, &st);
+  err = err == 0 ? 0 : dos::DosErrorFromErrno(err, false);
   for (;;) {
     char buf[16384];
     ssize_t got = fs.Read(o.fd, buf, sizeof buf);

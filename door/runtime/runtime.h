@@ -134,6 +134,10 @@ class Runtime {
   // --- file display (runtime/showfile.cpp)
   void ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor,
                 std::string_view fileName, std::string_view dir);
+  // The same, with enterTaken called each time a wait for Enter (^A) of the
+  // file has its Enter: fetched messages are marked off one by one.
+  void ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor,
+                std::string_view fileName, std::string_view dir, const std::function<void()>& enterTaken);
 
   // --- session record and drop file (runtime/dropfile.cpp)
   // The node's number: Node, NodeText (whole) and LineText (two digits at least).

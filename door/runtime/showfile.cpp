@@ -6,6 +6,7 @@
 // draws the sysop's copy and looks for the hot keys.
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -126,8 +127,9 @@ int HexDigit(char c) {
 // One display of one file.
 class Display {
  public:
-  Display(Runtime& rt, uint8_t textColor, uint8_t pauseMode, uint8_t promptColor)
-      : rt_(rt), textColor_(textColor), pauseMode_(pauseMode), promptColor_(promptColor) {}
+  Display(Runtime& rt, uint8_t textColor, uint8_t pauseMode, uint8_t promptColor,
+          const std::function<void()>& enterTaken)
+      : rt_(rt), textColor_(textColor), pauseMode_(pauseMode), promptColor_(promptColor), enterTaken_(enterTaken) {}
 
   // Shows the open file; false when a hot key or a "More?" N ended it early.
   bool Run(dos::TextFile& f);
@@ -146,6 +148,7 @@ class Display {
 
   Runtime& rt_;
   uint8_t textColor_, pauseMode_, promptColor_;
+  const std::function<void()>& enterTaken_;
   int lineCount_ = 0;
   bool noPaging_ = false;
 };
@@ -210,6 +213,7 @@ std::string Display::Act(const std::string& line, size_t& p) {
     case kWaitEnter:
       while (rt_.GetKey() != 13) {
       }
+      if (enterTaken_) enterTaken_();
       return {};
     case kPagingOn: noPaging_ = false; return {};
     case kPagingOff: noPaging_ = true; return {};
@@ -297,6 +301,11 @@ bool Display::Page() {
 
 void Runtime::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor, std::string_view fileName,
                        std::string_view dir) {
+  ShowFile(textColor, pauseMode, promptColor, fileName, dir, {});
+}
+
+void Runtime::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor, std::string_view fileName,
+                       std::string_view dir, const std::function<void()>& enterTaken) {
   if (textColor > 15) textColor = 0;
   if (pauseMode > 2) pauseMode = 0;
   if (promptColor > 15) promptColor = 0;
@@ -329,7 +338,7 @@ void Runtime::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor
     return;
   }
   if (textColor != 0) io_.SetColor(0, textColor, 0);
-  Display display(*this, textColor, pauseMode, promptColor);
+  Display display(*this, textColor, pauseMode, promptColor, enterTaken);
   if (!display.Run(f)) return;  // stopped early: closed by f, no redraw
   dos::Check(f.Close());
   if (status.On()) status.Redraw();

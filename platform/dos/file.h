@@ -116,8 +116,10 @@ class TextFile {
 // Appends bytes to a shared file with one write() on a descriptor opened
 // O_APPEND (never through a link: shared.h), under an exclusive record lock, creating the file when missing,
 // so concurrent writers (on other machines too) never interleave inside
-// one entry.
-[[nodiscard]] int AppendWhole(const Paths& paths, std::string_view name, std::string_view bytes);
+// one entry. headingIfNew goes in front of the entry that is the file's
+// first, as the server has it under the lock: written once, whoever writes first.
+[[nodiscard]] int AppendWhole(const Paths& paths, std::string_view name, std::string_view bytes,
+                              std::string_view headingIfNew = {});
 
 // The one write() of a whole entry on a descriptor opened O_APPEND: 0 or the
 // DOS error (101 for a short write, a full disk). What a short write left is

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <string>
 
 #include "platform/dos/file.h"
 #include "platform/dos/host_io.h"
@@ -25,7 +26,7 @@ std::string_view LastComponent(std::string_view dosPath) {
 
 }  // namespace
 
-int AppendWhole(const Paths& paths, std::string_view name, std::string_view bytes) {
+int AppendWhole(const Paths& paths, std::string_view name, std::string_view bytes, std::string_view headingIfNew) {
   Opened o = OpenSharedName(paths, name, O_WRONLY | O_APPEND | O_CREAT);
   if (o.error != 0) return o.error;
   HostFs& fs = paths.fs();
@@ -36,6 +37,15 @@ int AppendWhole(const Paths& paths, std::string_view name, std::string_view byte
   for (int i = 0; i < 2000 && fs.Lock(o.fd, HostFs::LockKind::Exclusive, 0, 0) == -EAGAIN; ++i) {
     timespec pause{0, 1000000};
     ::nanosleep(&pause, nullptr);
+  }
+  std::string entry;
+  if (!headingIfNew.empty()) {
+    struct stat st{};
+    if (fs.Refresh(o.fd, &st) == 0 && st.st_size == 0) {
+      entry.reserve(headingIfNew.size() + bytes.size());
+      entry.append(headingIfNew).append(bytes);
+      bytes = entry;
+    }
   }
   int err = AppendEntry(fs, o.fd, bytes);
   int rc = fs.Close(o.fd);

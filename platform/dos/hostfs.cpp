@@ -4,14 +4,14 @@
 
 #include <dirent.h>
 #include <fcntl.h>
-#include <sys/syscall.h>
+#include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
-#include <mutex>
-#include <set>
 #include <string_view>
 
 namespace dos {
@@ -58,6 +58,69 @@ int HostFs::SetModTime(int fd, const struct timespec& mtime) {
 }
 
 long HostFs::ProcessId() { return static_cast<long>(::getpid()); }
+
+namespace {
+
+// The file systems whose clients cache what other machines change: FUSE
+// (GlusterFS, sshfs), NFS, SMB/CIFS, Ceph, 9p. On a local disk the page
+// cache is the truth, and dropping it would only cost reads.
+bool SharedOverNetwork(int fd) {
+  struct statfs fs{};
+  if (::fstatfs(fd, &fs) != 0) return true;
+  switch (static_cast<unsigned long>(fs.f_type)) {
+    case 0x65735546UL:  // FUSE_SUPER_MAGIC
+    case 0x6969UL:      // NFS_SUPER_MAGIC
+    case 0xFF534D42UL:  // CIFS_MAGIC_NUMBER
+    case 0xFE534D42UL:  // SMB2_MAGIC_NUMBER
+    case 0x517BUL:      // SMB_SUPER_MAGIC
+    case 0x00C36400UL:  // CEPH_SUPER_MAGIC
+    case 0x01021997UL:  // V9FS_MAGIC
+      return true;
+    default:
+      return false;
+  }
+}
+
+void FromStatx(const struct statx& x, struct stat* st) {
+  *st = {};
+  st->st_dev = makedev(x.stx_dev_major, x.stx_dev_minor);
+  st->st_ino = x.stx_ino;
+  st->st_mode = x.stx_mode;
+  st->st_nlink = x.stx_nlink;
+  st->st_uid = x.stx_uid;
+  st->st_gid = x.stx_gid;
+  st->st_size = static_cast<off_t>(x.stx_size);
+  st->st_mtim = {static_cast<time_t>(x.stx_mtime.tv_sec), static_cast<long>(x.stx_mtime.tv_nsec)};
+  st->st_ctim = {static_cast<time_t>(x.stx_ctime.tv_sec), static_cast<long>(x.stx_ctime.tv_nsec)};
+  st->st_atim = {static_cast<time_t>(x.stx_atime.tv_sec), static_cast<long>(x.stx_atime.tv_nsec)};
+}
+
+// statx with AT_STATX_FORCE_SYNC: FUSE and NFS then ask the server rather
+// than answer from their attribute cache (a stale name answers ESTALE, and
+// the kernel looks it up again).
+int ForcedStat(int dirfd, const char* path, int flags, struct stat* st) {
+  struct statx x{};
+  int r;
+  do r = ::statx(dirfd, path, flags | AT_STATX_FORCE_SYNC, STATX_BASIC_STATS, &x); while (r < 0 && errno == EINTR);
+  if (r != 0) return -errno;
+  FromStatx(x, st);
+  return 0;
+}
+
+}  // namespace
+
+int HostFs::Refresh(int fd, struct stat* st) {
+  if (int rc = ForcedStat(fd, "", AT_EMPTY_PATH, st); rc != 0) return rc;
+  // The pages this client holds may be older than the server's: the next
+  // read goes to the server (FUSE with fopen-keep-cache keeps them across
+  // open and lock otherwise).
+  if (SharedOverNetwork(fd)) (void)::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED);
+  return 0;
+}
+
+int HostFs::FreshStat(const std::string& path, struct stat* st) {
+  return ForcedStat(AT_FDCWD, path.c_str(), 0, st);
+}
 
 namespace {
 
@@ -143,76 +206,7 @@ constexpr ErrnoRow kErrnoTable[] = {
     {ENODEV, 152, 152},    {EIO, 161, 160},
 };
 
-// The network file system's client (see hostfs.h). Appending descriptors
-// are opened without O_APPEND and remembered; their writes find the end
-// themselves, as a client does from its own view of the file's size.
-class NetworkModelFs final : public HostFs {
- public:
-  NetworkModelFs(HostFs& inner, int pauseUs) : inner_(inner), pauseUs_(pauseUs) {}
-  int Open(const std::string& path, int flags, mode_t mode) override {
-    int fd = inner_.Open(path, flags & ~O_APPEND, mode);
-    if (fd >= 0 && (flags & O_APPEND)) {
-      std::lock_guard<std::mutex> hold(mu_);
-      appending_.insert(fd);
-    }
-    return fd;
-  }
-  ssize_t Read(int fd, void* buf, size_t n) override { return inner_.Read(fd, buf, n); }
-  ssize_t Write(int fd, const void* buf, size_t n) override {
-    if (!Appending(fd)) return inner_.Write(fd, buf, n);
-    struct stat st{};
-    if (int rc = inner_.Fstat(fd, &st); rc != 0) return rc;
-    if (pauseUs_ > 0) {
-      // The kernel's own sleep: a test's sped-up clock (faketime, which
-      // wraps the library call) must not shorten the window.
-      timespec ts{pauseUs_ / 1000000, (pauseUs_ % 1000000) * 1000L};
-      while (::syscall(SYS_clock_nanosleep, CLOCK_MONOTONIC, 0, &ts, &ts) != 0 && errno == EINTR) {}
-    }
-    ssize_t r = inner_.WriteAt(fd, buf, n, st.st_size);
-    if (r > 0) (void)inner_.Seek(fd, st.st_size + r, SEEK_SET);
-    return r;
-  }
-  off_t Seek(int fd, off_t offset, int whence) override { return inner_.Seek(fd, offset, whence); }
-  int Close(int fd) override {
-    {
-      std::lock_guard<std::mutex> hold(mu_);
-      appending_.erase(fd);
-    }
-    return inner_.Close(fd);
-  }
-  int Fsync(int fd) override { return inner_.Fsync(fd); }
-  int Stat(const std::string& path, struct stat* st) override { return inner_.Stat(path, st); }
-  int Fstat(int fd, struct stat* st) override { return inner_.Fstat(fd, st); }
-  int Rename(const std::string& from, const std::string& to) override { return inner_.Rename(from, to); }
-  int Unlink(const std::string& path) override { return inner_.Unlink(path); }
-  int Access(const std::string& path, int mode) override { return inner_.Access(path, mode); }
-  int ListDir(const std::string& path, std::vector<std::string>& names) override { return inner_.ListDir(path, names); }
-  int Fchmod(int fd, mode_t mode) override { return inner_.Fchmod(fd, mode); }
-  int Ftruncate(int fd, off_t length) override { return inner_.Ftruncate(fd, length); }
-  int Lock(int fd, LockKind kind, off_t start, off_t len) override { return inner_.Lock(fd, kind, start, len); }
-  int LockHeld(int fd, off_t start, off_t len) override { return inner_.LockHeld(fd, start, len); }
-  ssize_t WriteAt(int fd, const void* buf, size_t n, off_t offset) override {
-    return inner_.WriteAt(fd, buf, n, offset);
-  }
-  int SetModTime(int fd, const struct timespec& mtime) override { return inner_.SetModTime(fd, mtime); }
-  long ProcessId() override { return inner_.ProcessId(); }
-
- private:
-  bool Appending(int fd) {
-    std::lock_guard<std::mutex> hold(mu_);
-    return appending_.count(fd) != 0;
-  }
-  HostFs& inner_;
-  int pauseUs_;
-  std::mutex mu_;  // tests run many clients on threads of one process
-  std::set<int> appending_;
-};
-
 }  // namespace
-
-std::unique_ptr<HostFs> MakeNetworkModelFs(HostFs& inner, int pauseUs) {
-  return std::make_unique<NetworkModelFs>(inner, pauseUs);
-}
 
 HostFs& RealHostFs() {
   static PosixFs fs;

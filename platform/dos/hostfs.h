@@ -1,7 +1,7 @@
 // The host file calls every DOS file operation goes through. One real
 // implementation over POSIX; a model of a network file system's client for
-// tests of the files nodes share; tests wrap them to make chosen calls fail
-// (ENOSPC, EIO, EACCES) and prove what the program does then.
+// tests of the files nodes share (network_model.h); tests wrap them to make
+// chosen calls fail (ENOSPC, EIO, EACCES) and prove what the program does then.
 // Every call returns 0 (or a count / descriptor) on success and -errno on failure.
 #pragma once
 
@@ -56,20 +56,28 @@ class HostFs {
   virtual int SetModTime(int fd, const struct timespec& mtime);
   // The process's id, for names private to this process.
   virtual long ProcessId();
+
+  // What a decision about a file other machines share rests on. A network
+  // file system's client answers stat, fstat and read from caches that may
+  // be a second (attributes, names) or for ever (pages) behind the server;
+  // these two ask the server.
+  // Refresh: the open file's attributes as the server has them now (st_nlink
+  // 0: deleted), with this client's cached pages of it dropped, so reads
+  // that follow come from the server. -ESTALE (or -ENOENT) when the server
+  // knows the file no more.
+  virtual int Refresh(int fd, struct stat* st);
+  // FreshStat: what the server says a name is now (-ENOENT: nothing).
+  virtual int FreshStat(const std::string& path, struct stat* st);
 };
+
+// True for an answer about an open file that means "the file you hold is
+// not the one the server has": look the name up again and start over.
+inline bool StaleAnswer(int rc) { return rc == -ESTALE || rc == -ENOENT; }
 
 // True for the answers of Lock that mean "no locks here" rather than "held".
 inline bool NoLocks(int rc) { return rc == -ENOLCK || rc == -EINVAL || rc == -EOPNOTSUPP || rc == -ENOSYS; }
 
 HostFs& RealHostFs();
-
-// The client of a network file system as far as the nodes' shared files can
-// tell it from a local disk: a write on a descriptor opened O_APPEND is no
-// atomic append but "take the file's size, pause, write at that offset", so
-// two clients appending at once may write at the same offset; locks are the
-// record locks above (seen by every client). For tests, and chosen in a real
-// binary by DOS_HOSTFS=network-model. pauseUs: the pause between the two steps.
-std::unique_ptr<HostFs> MakeNetworkModelFs(HostFs& inner, int pauseUs = 200);
 
 // DOS error / run-time error number for an errno (either sign; 0 gives 0).
 // writing selects 160 (device write fault) over 161 for EIO.

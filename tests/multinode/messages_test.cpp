@@ -275,8 +275,8 @@ TEST_F(MultiNodeTest, DropFileNameAgreesWithSenderAndList) {
   EXPECT_NE(Sent().find("John Smith         " + kC14 + "*" + kC15 + " 12"), std::string::npos);
 }
 
-// A message another node appends while this node's file is being shown
-// starts a new file and is shown at the next fetch.
+// A message another node appends while this node's messages are being shown
+// lands after them (zeros once shown) and is shown at the next fetch.
 TEST_F(MultiNodeTest, MessageSentDuringAFetchWaitsForTheNext) {
   HookFs hooks;
   fs = &hooks;
@@ -298,7 +298,7 @@ TEST_F(MultiNodeTest, MessageSentDuringAFetchWaitsForTheNext) {
   EXPECT_TRUE(appended);
   EXPECT_NE(Sent().find("\"before\""), std::string::npos);
   EXPECT_EQ(Sent().find("\"during\""), std::string::npos);
-  EXPECT_EQ(board.Read("RA/node01.ra"), OneLineMessage({"during"}));
+  EXPECT_EQ(board.Read("RA/node01.ra"), std::string(OneLineMessage({"before"}).size(), '\0') + OneLineMessage({"during"}));
 
   ClearSent();
   rt->nodes().GetOnlineMessage();
@@ -490,7 +490,7 @@ TEST_F(MultiNodeTest, FetchAdoptsWhatAKilledFetchLeft) {
 }
 
 // A caller who drops between two messages of one fetch: the one shown and
-// answered is not put back, the rest is.
+// answered is zeroed in the line's file, the rest waits there.
 TEST_F(MultiNodeTest, DroppedBetweenMessagesPutsBackOnlyTheUnshown) {
   WriteUseron(false, kFiveLines);
   board.Write("RA/node01.ra", OneLineMessage({"first"}) + OneLineMessage({"second"}));
@@ -499,8 +499,91 @@ TEST_F(MultiNodeTest, DroppedBetweenMessagesPutsBackOnlyTheUnshown) {
   p->caller().HangUpAt(1);
   EXPECT_EQ(EndCode([&] { rt->nodes().GetOnlineMessage(); }), 1);
   EXPECT_NE(Sent().find("\"first\""), std::string::npos);
-  EXPECT_EQ(board.Read("RA/node01.ra"), OneLineMessage({"second"}));
+  EXPECT_EQ(board.Read("RA/node01.ra"), std::string(OneLineMessage({"first"}).size(), '\0') + OneLineMessage({"second"}));
   EXPECT_EQ(Files("RA"), (std::vector<std::string>{"USERON.BBS", "node01.ra"}));
+}
+
+}  // namespace
+}  // namespace multinode_test
+
+namespace multinode_test {
+namespace {
+
+// A message of ten typed lines: fifteen lines in the file.
+std::string TenLineMessage(int n) {
+  std::string m = "\x07 <<< On-Line Message >>>  \r\nFrom Ann Bee using PIRAX at 10:00:00\r\n \r\n";
+  for (int i = 1; i <= 10; ++i) m += "\"m" + std::to_string(n) + " line " + std::to_string(i) + "\"\r\n";
+  return m + " \r\nHit RETURN to continue \x01\r\n";
+}
+
+// What the caller is sent of a file line, the wait for Enter taken out.
+std::string Shown(const std::string& fileLine) {
+  std::string out;
+  for (char c : fileLine)
+    if (c != '\x01') out += c;
+  return out + "\r\n";
+}
+
+// Several waiting messages are one display: "---PAUSED---" comes after file
+// line 24, 48, ... counted over all of them, the text colour is set once,
+// and each message is zeroed in the line's file as its Enter is taken.
+TEST_F(MultiNodeTest, WaitingMessagesAreOneDisplay) {
+  struct Case {
+    int messages;
+    int dropAfterKeys;  // the caller drops after this many keys; 0: never
+  };
+  for (const Case& c : {Case{2, 0}, Case{4, 0}, Case{4, 3}}) {
+    SCOPED_TRACE(std::to_string(c.messages) + " messages, drop after " + std::to_string(c.dropAfterKeys));
+    Start();
+    WriteUseron(false, kFiveLines);
+    std::string file;
+    std::vector<std::string> lines;
+    for (int n = 1; n <= c.messages; ++n) {
+      const std::string m = TenLineMessage(n);
+      file += m;
+      for (size_t at = 0; at < m.size();) {
+        size_t end = m.find("\r\n", at);
+        lines.push_back(m.substr(at, end - at));
+        at = end + 2;
+      }
+    }
+    board.Write("RA/node01.ra", file);
+    rt->session.OnlineMessageFile = "C:\\RA\\node01.ra";
+    // The prompt's colour, then PauseKey's text in it (which the session
+    // sends only while its current colour is another: the first time).
+    int pauses = 0;
+    auto pause = [&] { return kC14 + (pauses++ == 0 ? kC14 : "") + "---PAUSED---"; };
+    std::string rubOut;
+    for (int i = 0; i < 12; ++i) rubOut += "\x08 \x08";
+    // NewLine, the empty line of colour 15, then ShowFile's colour: once.
+    std::string want = "\r\n\r\n" + kC15;
+    int keys = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+      want += Shown(lines[i]);
+      if (lines[i].back() == '\x01') ++keys;  // its Enter
+      if (c.dropAfterKeys && keys == c.dropAfterKeys) break;
+      if ((i + 1) % 24 == 0) {
+        want += pause() + rubOut + kC15;
+        ++keys;
+      }
+      if (c.dropAfterKeys && keys == c.dropAfterKeys) break;
+    }
+    if (!c.dropAfterKeys) want += "\r\n";
+    for (int k = 0; k < (c.dropAfterKeys ? c.dropAfterKeys : keys); ++k) Type("\r");
+    if (c.dropAfterKeys) p->caller().HangUpAt(p->fakeClock().MonotonicMs() + 1);
+    const int code = EndCode([&] { rt->nodes().GetOnlineMessage(); });
+    if (!c.dropAfterKeys) {
+      EXPECT_EQ(code, -1);
+      EXPECT_EQ(Sent(), want);
+      EXPECT_EQ(Files("RA"), std::vector<std::string>{"USERON.BBS"});
+    } else {
+      EXPECT_EQ(code, 1);
+      EXPECT_EQ(Sent().substr(0, want.size()), want);
+      // Answered: messages 1 and 2 (the pause between them is no Enter).
+      const size_t one = TenLineMessage(1).size();
+      EXPECT_EQ(board.Read("RA/node01.ra"), std::string(2 * one, '\0') + TenLineMessage(3) + TenLineMessage(4));
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -35,6 +36,7 @@ struct Sender {
   int sent = 0;           // messages begun
   bool atPrompt = false;  // choice 5 typed, waiting for the line prompt
   bool quit = false;
+  int line = 1;  // the line its messages go to
   // Answers the next prompt the door has shown since the last answer, if any;
   // text(sender, message) is the message's one line.
   template <typename Text>
@@ -47,7 +49,7 @@ struct Sender {
     if (atPrompt) {
       // The line, the message's one line, the empty line that ends it, and
       // the Enter of the prompt after "Sent".
-      door->Type("1\r" + text(sender, sent) + "\r\r\r");
+      door->Type(std::to_string(line) + "\r" + text(sender, sent) + "\r\r\r");
       atPrompt = false;
     } else if (sent == each) {
       door->Type("Q");
@@ -59,6 +61,61 @@ struct Sender {
     }
   }
 };
+// Pumps d, and the other doors by pumpOthers, until cond holds, d has
+// ended, or seconds have passed.
+template <typename Others, typename Cond>
+void PumpUntil(DoorProcess& d, Others pumpOthers, Cond cond, int seconds) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!cond() && std::chrono::steady_clock::now() < end) {
+    pumpOthers();
+    d.Pump(2);
+    if (!d.Alive() && d.eof) break;
+  }
+}
+
+// A door just started, past its banner to the main menu.
+template <typename Others>
+void ToMenu(DoorProcess& d, Others pumpOthers) {
+  PumpUntil(d, pumpOthers, [&] { return d.received.find("Continue :") != std::string::npos; }, 30);
+  d.Type("\r");
+  PumpUntil(d, pumpOthers, [&] { return d.received.find(kMenuPrompt) != std::string::npos; }, 30);
+}
+
+// What a board writes for a node: its drop file (in C:\NODEnn) and its node
+// configuration, multi-node on.
+struct NodeFiles {
+  std::string dropDir;  // NODEnn
+  std::string cfgName;  // PIRAXnn.CFG
+  std::string drop, config;
+};
+NodeFiles FilesOf(int node, const std::string& first, const std::string& last, const std::string& city = "") {
+  NodeFiles f;
+  char dir[16], cfgName[16];
+  std::snprintf(dir, sizeof dir, "NODE%02d", node);
+  std::snprintf(cfgName, sizeof cfgName, "PIRAX%02d.CFG", node);
+  f.dropDir = dir;
+  f.cfgName = cfgName;
+  testing_support::DropFile drop;
+  drop.first = first;
+  drop.last = last;
+  if (!city.empty()) drop.city = city;
+  drop.minutes = "600";
+  common::NodeConfig cfg = testing_support::TestNodeConfig();
+  cfg.Node = static_cast<int16_t>(node);
+  cfg.MultiNodeSystem = 1;
+  cfg.DorinfoPath = "C:\\" + f.dropDir;
+  f.drop = drop.Text();
+  f.config = testing_support::EncodeConfig(cfg);
+  return f;
+}
+
+// The environment a board starts a door with: the board's directory as C:,
+// none of this machine's own settings, no RA (a test sets it).
+std::map<std::string, std::string> BoardEnv(const std::string& driveC) {
+  return {{"DOS_CONSOLE", "none"}, {"DOS_DRIVE_C", driveC}, {"KX_DEBUG", "\x01unset"}, {"RA", "\x01unset"},
+          {"QUICK", "\x01unset"}, {"RASEM", "\x01unset"}, {"OUTBUFF", "\x01unset"}};
+}
+
 const char* const kFakeTime = "/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1";
 
 constexpr bool kSanitized = testing_support::kSanitizedBuild;
@@ -113,29 +170,18 @@ class MultiNodeE2E : public ::testing::Test {
   }
   // NODEnn/ with the caller's drop file and the node's configuration.
   std::string Node(int node, const std::string& first, const std::string& last) {
-    char dir[16];
-    std::snprintf(dir, sizeof dir, "NODE%02d", node);
-    testing_support::DropFile drop;
-    drop.first = first;
-    drop.last = last;
-    drop.minutes = "600";
-    common::NodeConfig cfg = testing_support::TestNodeConfig();
-    cfg.Node = static_cast<int16_t>(node);
-    cfg.MultiNodeSystem = 1;
-    cfg.DorinfoPath = std::string("C:\\") + dir;
-    board.Write(std::string(dir) + "/DORINFO1.DEF", drop.Text());
-    board.Write(std::string(dir) + "/PIRAX01.CFG", testing_support::EncodeConfig(cfg));
-    return dir;
+    const NodeFiles f = FilesOf(node, first, last);
+    board.Write(f.dropDir + "/DORINFO1.DEF", f.drop);
+    board.Write(f.dropDir + "/PIRAX01.CFG", f.config);
+    return f.dropDir;
   }
   // The door for a node; fast: under Debian's libfaketime at sixty times, so
   // its waits after each message take next to no real time. Preloaded into
   // the door itself (no faketime process between, which a kill would miss),
   // and left out for a sanitized build, which hangs at start under it.
   std::unique_ptr<DoorProcess> Start(const std::string& nodeDir, bool fast = false) {
-    std::map<std::string, std::string> e = {{"DOS_CONSOLE", "none"}, {"DOS_DRIVE_C", board.path()},
-                                            {"KX_DEBUG", "\x01unset"}, {"RA", "C:\\RA"},
-                                            {"QUICK", "\x01unset"}, {"RASEM", "\x01unset"},
-                                            {"OUTBUFF", "\x01unset"}};
+    std::map<std::string, std::string> e = BoardEnv(board.path());
+    e["RA"] = "C:\\RA";
     for (auto& [k, v] : env) e[k] = v;
     if (fast && !kSanitized && std::filesystem::exists(kFakeTime)) {
       e["LD_PRELOAD"] = kFakeTime;
@@ -286,31 +332,25 @@ class OwnRosterE2E : public MultiNodeE2E {
     std::filesystem::create_directories(board / "DOOR");
     env["RA"] = "\x01unset";
   }
-  std::unique_ptr<DoorProcess> Door(int node, const std::string& first, const std::string& last) {
-    char cfgName[16], dropDir[16];
-    std::snprintf(cfgName, sizeof cfgName, "PIRAX%02d.CFG", node);
-    std::snprintf(dropDir, sizeof dropDir, "NODE%02d", node);
-    testing_support::DropFile drop;
-    drop.first = first;
-    drop.last = last;
-    drop.city = "CITY " + std::to_string(node);
-    drop.minutes = "600";
-    common::NodeConfig cfg = testing_support::TestNodeConfig();
-    cfg.Node = static_cast<int16_t>(node);
-    cfg.MultiNodeSystem = 1;
-    cfg.DorinfoPath = std::string("C:\\") + dropDir;
-    board.Write(std::string(dropDir) + "/DORINFO1.DEF", drop.Text());
-    board.Write(std::string("DOOR/") + cfgName, testing_support::EncodeConfig(cfg));
-    std::map<std::string, std::string> e = {{"DOS_CONSOLE", "none"}, {"DOS_DRIVE_C", board.path()},
-                                            {"KX_DEBUG", "\x01unset"}, {"RA", "\x01unset"},
-                                            {"QUICK", "\x01unset"}, {"RASEM", "\x01unset"},
-                                            {"OUTBUFF", "\x01unset"}};
+  // A door started on line node (its drop file and configuration written).
+  std::unique_ptr<DoorProcess> Launch(int node, const std::string& first, const std::string& last) {
+    const NodeFiles f = FilesOf(node, first, last, "CITY " + std::to_string(node));
+    board.Write(f.dropDir + "/DORINFO1.DEF", f.drop);
+    board.Write("DOOR/" + f.cfgName, f.config);
+    std::map<std::string, std::string> e = BoardEnv(board.path());
     for (auto& [k, v] : env) e[k] = v;
-    auto d = std::make_unique<DoorProcess>(PIRAX_BIN, board / "DOOR", std::vector<std::string>{"-C", cfgName}, e);
-    EXPECT_TRUE(d->WaitFor("Continue :"));
-    d->Type("\r");
-    EXPECT_TRUE(d->WaitFor(kMenuPrompt));
+    return std::make_unique<DoorProcess>(PIRAX_BIN, board / "DOOR", std::vector<std::string>{"-C", f.cfgName}, e);
+  }
+  // A door on line node, at its main menu.
+  std::unique_ptr<DoorProcess> Door(int node, const std::string& first, const std::string& last) {
+    auto d = Launch(node, first, last);
+    AtMenu(*d);
     return d;
+  }
+  static void AtMenu(DoorProcess& d) {
+    EXPECT_TRUE(d.WaitFor("Continue :"));
+    d.Type("\r");
+    EXPECT_TRUE(d.WaitFor(kMenuPrompt));
   }
   // The rows of a listing (choice 4) from what arrived after from.
   static std::string Listing(DoorProcess& d) {
@@ -412,6 +452,32 @@ TEST_F(OwnRosterE2E, EveryWayOutClearsTheRecord) {
   }
 }
 
+// Doors that end at the same moment in one directory (the board's SIGTERM
+// to every node at once), all finding no error log: the log's heading is
+// written once, in front of the first entry, and every door's entry follows
+// whole.
+TEST_F(OwnRosterE2E, ErrorLogHeadingOnceWhoeverWritesFirst) {
+  constexpr int kDoors = 12, kRounds = 3;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    std::filesystem::remove(board / "DOOR/pira_ERR.LOG");
+    std::vector<std::unique_ptr<DoorProcess>> doors;
+    for (int n = 1; n <= kDoors; ++n) doors.push_back(Launch(n, "CALLER", std::to_string(100 + n).substr(1)));
+    for (auto& d : doors) AtMenu(*d);
+    for (auto& d : doors) ::kill(d->pid(), SIGTERM);
+    for (auto& d : doors) EXPECT_EQ(d->Wait(), 1);
+    const std::string log = board.Read("DOOR/pira_ERR.LOG");
+    const std::string heading = "Error Log Generated by  PIRAX  V4.00 \r\n \r\n";
+    EXPECT_EQ(log.rfind(heading, 0), 0u) << log.substr(0, 80);
+    EXPECT_EQ(log.find("Error Log Generated by", 1), std::string::npos) << "the heading written again";
+    size_t entries = 0;
+    for (size_t i = log.find("piraram Termination\r\n"); i != std::string::npos;
+         i = log.find("piraram Termination\r\n", i + 1))
+      ++entries;
+    EXPECT_EQ(entries, static_cast<size_t>(kDoors));
+  }
+}
+
 // Fetchers of line 1 killed with SIGKILL at many points (before their show,
 // with a message on its way, after one, two or three messages) while
 // senders keep sending. Every message is shown or still waits, none torn; a
@@ -448,17 +514,8 @@ TEST_F(MultiNodeE2E, KilledFetchersLoseNothing) {
   std::vector<std::pair<bool, std::string>> fetches;  // in order: killed?, what was shown
   auto fetch = [&](int point, bool finish) {
     auto d = Start(fetcherNode, true);
-    auto until = [&](auto cond) {
-      auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-      while (!cond() && std::chrono::steady_clock::now() < end) {
-        pumpSenders();
-        d->Pump(2);
-        if (!d->Alive() && d->eof) break;
-      }
-    };
-    until([&] { return d->received.find("Continue :") != std::string::npos; });
-    d->Type("\r");
-    until([&] { return d->received.find(kMenuPrompt) != std::string::npos; });
+    auto until = [&](auto cond) { PumpUntil(*d, pumpSenders, cond, 30); };
+    ToMenu(*d, pumpSenders);
     size_t from = d->received.size();
     d->Type("6");
     // The fetch is over once its "Press < Enter >" comes.
@@ -471,9 +528,22 @@ TEST_F(MultiNodeE2E, KilledFetchersLoseNothing) {
         ++n;
       return n;
     };
-    int answered = 0;
+    // The display pages over all the messages: each pause gets its key.
+    auto pauses = [&] {
+      int n = 0;
+      for (size_t i = d->received.find("---PAUSED---", from); i != std::string::npos;
+           i = d->received.find("---PAUSED---", i + 1))
+        ++n;
+      return n;
+    };
+    int answered = 0, paused = 0;
     until([&] {
       if (over()) return true;
+      if (pauses() > paused) {
+        d->Type("\r");
+        ++paused;
+        return false;
+      }
       if (finish) {
         if (waiting() > answered) { d->Type("\r"); ++answered; }
         return false;
@@ -663,6 +733,364 @@ void MultiNodeE2E::SixteenSendersAndAFetcher(int each) {
   for (const auto& name : std::filesystem::directory_iterator(board / "RA"))
     EXPECT_EQ(name.path().filename().string().rfind(".pirax-", 0), std::string::npos) << name.path();
   EXPECT_GT(fetches, 2);
+}
+
+}  // namespace
+}  // namespace multinode_test
+
+namespace multinode_test {
+namespace {
+
+// The long runs on one door directory reached through two mounts of a
+// network file system (two machines): tools/glusterfs-run.sh mounts a
+// GlusterFS volume twice and sets PIRAX_SHARED_A and PIRAX_SHARED_B to the
+// two mounts' paths of one directory. Skipped without them (make test).
+// Each run prints one line of figures: messages told "Sent", delivered
+// (shown once or more, or still waiting), lost, shown again after their
+// Enter was taken, and doors that died.
+// A sender whose line may have nobody on it for a while (its fetcher killed,
+// the next not yet started): it types its message only once the door has
+// taken the line, and tries again later when there was nobody.
+struct PatientSender {
+  std::unique_ptr<DoorProcess> door;
+  size_t from = 0;
+  int sent = 0, each = 0, number = 0, line = 1;
+  enum class At { Menu, LinePrompt, Answer, Sent } at = At::Menu;
+  bool quit = false;
+  void Step() {
+    static const std::string kLinePrompt = "for all) : ", kMessageTo = "Empty Line to End.",
+                             kNobody = "There is nobody on Node ", kSent = "Sent\r\n";
+    auto seen = [&](const std::string& what) {
+      size_t i = door->received.find(what, from);
+      if (i == std::string::npos) return false;
+      from = i + what.size();
+      return true;
+    };
+    switch (at) {
+      case At::Menu:
+        if (!seen(kMenuPrompt)) return;
+        if (sent == each) {
+          door->Type("Q");
+          quit = true;
+          return;
+        }
+        door->Type("5");
+        at = At::LinePrompt;
+        return;
+      case At::LinePrompt:
+        if (!seen(kLinePrompt)) return;
+        door->Type(std::to_string(line) + "\r");
+        at = At::Answer;
+        return;
+      case At::Answer: {
+        const size_t nobody = door->received.find(kNobody, from), to = door->received.find(kMessageTo, from);
+        if (nobody != std::string::npos && (to == std::string::npos || nobody < to)) {
+          from = nobody + kNobody.size();
+          door->Type("\r");  // the Enter after the choice
+          at = At::Menu;
+        } else if (to != std::string::npos) {
+          from = to + kMessageTo.size();
+          ++sent;
+          door->Type(MessageText(number, sent) + "\r\r");
+          at = At::Sent;
+        }
+        return;
+      }
+      case At::Sent:
+        if (!seen(kSent)) return;
+        door->Type("\r");
+        at = At::Menu;
+        return;
+    }
+  }
+};
+
+class SharedDirectoryRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* a = std::getenv("PIRAX_SHARED_A");
+    const char* b = std::getenv("PIRAX_SHARED_B");
+    if (!a || !b) GTEST_SKIP() << "PIRAX_SHARED_A and PIRAX_SHARED_B name no shared directory";
+    // A door that ended early is counted, not a write to its closed socket.
+    ::signal(SIGPIPE, SIG_IGN);
+    root_[0] = a;
+    root_[1] = b;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(root_[0], ec)) std::filesystem::remove_all(e.path(), ec);
+    std::filesystem::create_directories(root_[0] + "/DOOR");
+    std::filesystem::create_directories(root_[0] + "/TXTFILES");
+  }
+  // A door on line node through mount m (0 or 1), at its main menu.
+  std::unique_ptr<DoorProcess> Door(int node, int m, const std::string& first, const std::string& last, bool fast) {
+    const NodeFiles f = FilesOf(node, first, last);
+    const std::string dir = root_[0] + "/" + f.dropDir;
+    if (!std::filesystem::exists(dir + "/DORINFO1.DEF")) {
+      std::filesystem::create_directories(dir);
+      Write(dir + "/DORINFO1.DEF", f.drop);
+      Write(root_[0] + "/DOOR/" + f.cfgName, f.config);
+    }
+    // Written through the first mount: the other may see the name, and for
+    // up to a second an empty file, a moment later.
+    auto whole = [&](const std::string& path, size_t size) {
+      std::error_code ec;
+      return std::filesystem::file_size(path, ec) == size && !ec;
+    };
+    for (int i = 0; i < 150 && !(whole(root_[m] + "/" + f.dropDir + "/DORINFO1.DEF", f.drop.size()) &&
+                                 whole(root_[m] + "/DOOR/" + f.cfgName, f.config.size()));
+         ++i)
+      ::usleep(20000);
+    std::map<std::string, std::string> e = BoardEnv(root_[m]);
+    if (fast && !kSanitized && std::filesystem::exists(kFakeTime)) {
+      e["LD_PRELOAD"] = kFakeTime;
+      e["FAKETIME"] = "+0 x60";
+    }
+    return std::make_unique<DoorProcess>(PIRAX_BIN, root_[m] + "/DOOR", std::vector<std::string>{"-C", f.cfgName}, e);
+  }
+  static void Write(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+  }
+  static int Count(const std::string& text, const std::string& what, size_t from = 0) {
+    int n = 0;
+    for (size_t i = text.find(what, from); i != std::string::npos; i = text.find(what, i + 1)) ++n;
+    return n;
+  }
+  // Whole messages still waiting in the door directory's message files
+  // (and taken files a killed fetch left), read through the first mount.
+  std::vector<std::pair<int, int>> Waiting() const {
+    std::vector<std::pair<int, int>> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(root_[0] + "/DOOR", ec)) {
+      const std::string n = e.path().filename().string();
+      if (n.find("node") == std::string::npos || n.find("show") != std::string::npos) continue;
+      std::ifstream in(e.path(), std::ios::binary);
+      std::string f((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      for (auto it = std::sregex_iterator(f.begin(), f.end(), kWholeMessage); it != std::sregex_iterator(); ++it)
+        out.push_back({std::stoi((*it)[2]), std::stoi((*it)[3])});
+    }
+    return out;
+  }
+  // Whole messages in what a fetcher was shown, in order.
+  static std::vector<std::pair<int, int>> Messages(const std::string& received) {
+    const std::string f = Shown(received);
+    std::vector<std::pair<int, int>> out;
+    for (auto it = std::sregex_iterator(f.begin(), f.end(), kWholeMessage); it != std::sregex_iterator(); ++it)
+      out.push_back({std::stoi((*it)[2]), std::stoi((*it)[3])});
+    return out;
+  }
+  // A fetch (choice 6) until the menu comes back, every Enter answered.
+  static void Answer(DoorProcess& d, size_t from, int& answered) {
+    int waits = Count(d.received, "Hit RETURN to continue ", from) + Count(d.received, "---PAUSED---", from) +
+                Count(d.received, "Continue :", from);
+    for (; answered < waits; ++answered) d.Type("\r");
+  }
+
+  std::string root_[2];
+};
+
+// A fetcher's state in the runs below.
+struct Fetching {
+  size_t from = 0;
+  bool atMenu = false, busy = false, last = false, done = false;
+  int answered = 0;
+};
+
+// Sixteen senders (half on each mount) send fifty messages each, a quarter
+// of them to each of lines 1 to 4, whose fetchers (two on each mount) fetch
+// again and again.
+TEST_F(SharedDirectoryRun, SixteenSendersFiftyEach) {
+  const int kFetchers = 4, kSenders = 16, kEach = 50;
+  std::vector<std::unique_ptr<DoorProcess>> fetchers;
+  for (int f = 1; f <= kFetchers; ++f) fetchers.push_back(Door(f, f % 2, "FETCHER", "LINE" + std::to_string(f), true));
+  // Every line's caller on before the first message goes to it.
+  std::vector<Fetching> fs(kFetchers);
+  for (int k = 0; k < kFetchers; ++k) {
+    DoorProcess& d = *fetchers[k];
+    ToMenu(d, [] {});
+    fs[k].from = d.received.size();
+    fs[k].atMenu = true;
+  }
+  std::vector<Sender> senders(kSenders);
+  for (int s = 0; s < kSenders; ++s) {
+    senders[s].door = Door(kFetchers + 1 + s, s % 2, "SENDER", std::to_string(101 + s).substr(1), true);
+    senders[s].line = s % kFetchers + 1;
+  }
+  for (auto& s : senders) s.door->Type("\r");
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(20);
+  for (;;) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the doors did not finish";
+      break;
+    }
+    std::vector<pollfd> fds;
+    for (auto& s : senders) if (s.door->fd() >= 0) fds.push_back({s.door->fd(), POLLIN, 0});
+    for (auto& f : fetchers) if (f->fd() >= 0) fds.push_back({f->fd(), POLLIN, 0});
+    ::poll(fds.data(), fds.size(), 5);
+    bool sendersDone = true;
+    for (int i = 0; i < kSenders; ++i) {
+      Sender& s = senders[i];
+      s.door->Pump(0);
+      if (s.quit || !s.door->Alive()) {
+        sendersDone = sendersDone && !s.door->Alive();
+        continue;
+      }
+      sendersDone = false;
+      s.Step(i + 1, kEach, MessageText);
+    }
+    bool all = true;
+    for (int k = 0; k < kFetchers; ++k) {
+      DoorProcess& d = *fetchers[k];
+      Fetching& f = fs[k];
+      d.Pump(0);
+      if (f.done || !d.Alive()) continue;
+      all = false;
+      size_t at = d.received.find(kMenuPrompt, f.from);
+      if (at != std::string::npos) {
+        f.from = at + kMenuPrompt.size();
+        if (f.busy && f.last) {
+          f.done = true;
+          d.Type("Q");
+          continue;
+        }
+        f.busy = false;
+        f.atMenu = true;
+      } else if (f.busy) {
+        Answer(d, f.from, f.answered);
+      }
+      if (f.atMenu) {
+        f.last = sendersDone;
+        f.atMenu = false;
+        f.busy = true;
+        f.answered = 0;
+        d.Type("6");
+      }
+    }
+    if (all && sendersDone) break;
+  }
+  std::map<std::pair<int, int>, int> shown;
+  for (auto& f : fetchers) {
+    (void)f->Wait();
+    if (std::getenv("PIRAX_SHARED_DUMP")) Write(std::string(std::getenv("PIRAX_SHARED_DUMP")) + std::to_string(f->pid()), f->received);
+    for (auto& m : Messages(f->received)) ++shown[m];
+  }
+  int sent = 0, died = 0, delivered = 0, lost = 0, repeated = 0;
+  for (auto& [k, n] : shown) repeated += n - 1;
+  for (auto& m : Waiting()) ++shown[m];
+  for (int s = 0; s < kSenders; ++s) {
+    int code = senders[s].door->Wait();
+    if (code != 0) {
+      ++died;
+      std::printf("sender %d ended with %d\n", s + 1, code);
+    }
+    const int told = Count(senders[s].door->received, "Sent\r\n");
+    sent += told;
+    for (int m = 1; m <= told; ++m) {
+      (shown.count({s + 1, m}) ? delivered : lost) += 1;
+      if (!shown.count({s + 1, m})) std::printf("lost: %s\n", MessageText(s + 1, m).c_str());
+    }
+  }
+  std::printf("16 x 50: sent %d delivered %d lost %d repeated %d died %d of %d\n", sent, delivered, lost, repeated,
+              died, kSenders);
+  if (died) {
+    std::ifstream in(root_[0] + "/DOOR/pira_ERR.LOG", std::ios::binary);
+    std::printf("the error log:\n%s\n", std::string(std::istreambuf_iterator<char>(in), {}).c_str());
+  }
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(died, 0);
+  EXPECT_EQ(repeated, 0);
+  EXPECT_EQ(sent, kSenders * kEach);
+}
+
+// Fetchers of line 1, each on a mount picked at random, killed with SIGKILL
+// at random points (before their show, with a message on its way, after
+// some Enters) while three senders on both mounts send; a last fetch shows
+// what is left. Only a message whose Enter the killed fetcher was waiting
+// for may be shown again.
+TEST_F(SharedDirectoryRun, RandomFetcherKills) {
+  const int kSenders = 3, kEach = 40, kKills = 32;
+  std::srand(static_cast<unsigned>(::getpid()));
+  std::vector<PatientSender> senders(kSenders);
+  for (int s = 0; s < kSenders; ++s) {
+    senders[s].door = Door(2 + s, s % 2, "SENDER", std::to_string(101 + s).substr(1), true);
+    senders[s].door->Type("\r");
+    senders[s].each = kEach;
+    senders[s].number = s + 1;
+  }
+  auto pumpSenders = [&] {
+    bool done = true;
+    for (PatientSender& s : senders) {
+      s.door->Pump(0);
+      if (s.quit || !s.door->Alive()) continue;
+      done = false;
+      s.Step();
+    }
+    return done;
+  };
+  std::vector<std::pair<bool, std::string>> fetches;  // killed?, what was shown
+  int kills = 0;
+  auto fetch = [&](bool finish) {
+    auto d = Door(1, std::rand() % 2, "FETCHER", "CALLER", true);
+    auto until = [&](auto cond) { PumpUntil(*d, pumpSenders, cond, 60); };
+    ToMenu(*d, pumpSenders);
+    const size_t from = d->received.size();
+    d->Type("6");
+    const int point = std::rand() % 5;  // 0 at once, 1 a message on its way, 2 + j after j Enters
+    int answered = 0;
+    auto over = [&] { return d->received.find("Continue :", from) != std::string::npos; };
+    until([&] {
+      if (over()) return true;
+      const int enters = Count(d->received, "Hit RETURN to continue ", from);
+      if (!finish) {
+        if (point == 0) return true;
+        if (point == 1 && d->received.find("<<< On-Line", from) != std::string::npos) return true;
+        if (point >= 2 && enters > point - 2) return true;
+      }
+      Answer(*d, from, answered);
+      return false;
+    });
+    if (finish || over()) {
+      d->Type("\rQ");
+      (void)d->Wait();
+      fetches.push_back({false, d->received.substr(from)});
+      return;
+    }
+    ::kill(d->pid(), SIGKILL);
+    (void)d->Wait();
+    ++kills;
+    fetches.push_back({true, d->received.substr(from)});
+  };
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(20);
+  while (!pumpSenders() || kills < kKills) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      ADD_FAILURE() << "the senders did not finish";
+      break;
+    }
+    fetch(false);
+  }
+  fetch(true);
+  std::map<std::pair<int, int>, int> shown;
+  std::set<std::pair<int, int>> answered;
+  int repeated = 0;
+  for (const auto& [wasKilled, f] : fetches) {
+    std::vector<std::pair<int, int>> ms = Messages(f);
+    for (size_t i = 0; i < ms.size(); ++i) {
+      if (answered.count(ms[i])) ++repeated;
+      ++shown[ms[i]];
+      if (!wasKilled || i + 1 < ms.size()) answered.insert(ms[i]);
+    }
+  }
+  for (auto& m : Waiting()) ++shown[m];
+  int sent = 0, died = 0, delivered = 0, lost = 0;
+  for (int s = 0; s < kSenders; ++s) {
+    if (senders[s].door->Wait() != 0) ++died;
+    const int told = Count(senders[s].door->received, "Sent\r\n");
+    sent += told;
+    for (int m = 1; m <= told; ++m) (shown.count({s + 1, m}) ? delivered : lost) += 1;
+  }
+  std::printf("%d fetcher kills: sent %d delivered %d lost %d repeated %d died %d of %d\n", kills, sent, delivered,
+              lost, repeated, died, kSenders);
+  EXPECT_EQ(lost, 0);
+  EXPECT_EQ(died, 0);
+  EXPECT_EQ(repeated, 0);
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/dos/file.h"
-#include "platform/dos/hostfs.h"
+#include "platform/dos/network_model.h"
 #include "platform/dos/path.h"
 #include "tests/support/fake_platform.h"
 

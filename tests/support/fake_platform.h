@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -166,6 +167,9 @@ class FakePlatform final : public Platform {
   int maxIdleWaits = 100000;
   // Runs at the start of each key wait (a test's sysop pressing a key then).
   std::function<void()> beforeWait;
+  // Called at a key wait that finds nothing waiting, before time moves on:
+  // a test's moment to act while the door waits for its caller.
+  std::function<void()> onIdleWait;
 
   // Every wait lets what was sent reach the caller first, as the real one does.
   void Delay(int64_t ms, uint16_t port) override {
@@ -177,6 +181,7 @@ class FakePlatform final : public Platform {
     if (beforeWait) beforeWait();
     ++waits;
     if (keys_->KeyWaiting() || driver_->InputPending()) return;
+    if (onIdleWait) onIdleWait();
     int64_t now = clock_->MonotonicMs();
     int64_t target = deadlineMs;
     int64_t next = driver_->NextEventMs();
