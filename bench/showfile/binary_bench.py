@@ -140,8 +140,19 @@ def show_once(pirax, tmp, link_options="", with_console=False):
         a.sendall(b"1")
         t1 = r.until(MARK)
         r.until(b"Make a Choice Now :")
+    finally:
+        end_door(p, a, tty)
+    return t1 - t0
+
+
+def end_door(p, a, tty=None):
+    """Q to the door at its menu; a door that does not end of it is killed.
+    The caller's end (and the console's pty) closed either way."""
+    try:
         a.sendall(b"Q")
         p.wait(timeout=30)
+    except (OSError, subprocess.TimeoutExpired):
+        pass
     finally:
         if p.poll() is None:
             p.kill()
@@ -149,7 +160,6 @@ def show_once(pirax, tmp, link_options="", with_console=False):
         a.close()
         if tty:
             tty.close()
-    return t1 - t0
 
 
 def showfile_rows(pirax):

@@ -149,17 +149,6 @@ def settle(pid, quiet=0.05, limit=2.0):
         last = now
 
 
-def quit_door(p, a):
-    try:
-        a.sendall(b"Q")
-        p.wait(timeout=30)
-    finally:
-        if p.poll() is None:
-            p.kill()
-            p.wait()
-        a.close()
-
-
 def door_cpu(door, tmp, rate):
     """The door's CPU seconds from the key (choice 1) to the last byte of the
     file at the paced reader, and its private KiB back at the menu."""
@@ -175,7 +164,7 @@ def door_cpu(door, tmp, rate):
         settle(p.pid)
         mem = private_kib(p.pid)
     finally:
-        quit_door(p, a)
+        binary_bench.end_door(p, a)
     return (after - before) / 1e9, mem
 
 
@@ -186,7 +175,7 @@ def idle_private(pirax, tmp):
         settle(p.pid)
         return private_kib(p.pid)
     finally:
-        quit_door(p, a)
+        binary_bench.end_door(p, a)
 
 
 def cat_private():
@@ -234,7 +223,7 @@ class Neighbour:
         return self
 
     def __exit__(self, *exc):
-        quit_door(self.p, self.a)
+        binary_bench.end_door(self.p, self.a)
         self.tmp.cleanup()
 
 

@@ -231,12 +231,23 @@ TEST_F(Watch, ListingColumnsCountCharactersAndNodesPast99Show) {
     for (size_t i = row; i < at; ++i) chars += (static_cast<unsigned char>(out[i]) & 0xC0) != 0x80;
     return chars;
   };
+  // Whether a number starts at that character column of the row (the
+  // minutes left move while a loaded machine runs the test, the column not).
+  auto numberAt = [](const std::string& out, const std::string& rowStart, long col) {
+    size_t i = out.find(rowStart);
+    if (i == std::string::npos) return false;
+    for (long chars = 0; i < out.size() && out[i] != '\n'; ++i) {
+      if ((static_cast<unsigned char>(out[i]) & 0xC0) == 0x80) continue;
+      if (chars++ == col) return out[i] >= '0' && out[i] <= '9' && out[i - 1] == ' ';
+    }
+    return false;
+  };
   const std::string& out = w.received;
   const long left = column(out, "Node  Caller", "Left");
   EXPECT_GT(left, 0) << out;
   EXPECT_EQ(column(out, "   1  John Smith", "Z\xc3\xbcrich"), 32) << out;
-  EXPECT_EQ(column(out, "   1  John Smith", "44 "), left) << out;
-  EXPECT_EQ(column(out, " 123  Anna Lee", "32 "), left) << out;
+  EXPECT_TRUE(numberAt(out, "   1  John Smith", left)) << out;
+  EXPECT_TRUE(numberAt(out, " 123  Anna Lee", left)) << out;
   EXPECT_EQ(Run({"123"}, board.path()).find("pirax: --watch does not take"), std::string::npos);
   first->Type("Q");
   second.Type("\rQ");
