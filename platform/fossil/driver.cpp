@@ -32,6 +32,7 @@ constexpr size_t kReceiveBuffer = 4096;
 constexpr size_t kSmallestTransmitBuffer = 64;
 constexpr size_t kSerialTransmitBuffer = 4096;
 constexpr int64_t kSentStallMs = 1000;  // WaitSent gives up on a link queue that stopped shrinking
+constexpr int64_t kSentLookMs = 20;     // the longest WaitSent sleeps between looks at the queue
 constexpr size_t kKeptTransmitPages = 16384;  // what ordinary screens reach; kept at a key wait
 constexpr int64_t kFinalDrainMs = 2000;  // how long the last output may wait for the caller  // room for any filter's wire form of a byte
 
@@ -481,13 +482,16 @@ void FossilDriver::WaitSent(uint16_t port) {
   if (!p || p->state != PortState::kOpen) return;
   Drain(*p, p->outSize);
   // Then the link's own queue, for as long as the far end keeps taking it
-  // (counted in real milliseconds slept, whatever the clock does).
+  // (counted in real milliseconds slept, whatever the clock does). The looks
+  // grow from 1 ms to kSentLookMs apart, so a slow caller taking a long
+  // queue costs a few dozen wake-ups a second, not a thousand.
   size_t queued = p->state == PortState::kOpen ? p->link->Queued() : 0;
-  for (int64_t still = 0; queued > 0 && still < kSentStallMs && !GivingUp(still); ++still) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  for (int64_t still = 0, slice = 1; queued > 0 && still < kSentStallMs && !GivingUp(still); still += slice) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(slice));
     const size_t left = p->link->Queued();
     if (left < queued) still = 0;
     queued = left;
+    slice = std::min(slice * 2, kSentLookMs);
   }
   p->readDue = true;
 }
