@@ -243,6 +243,11 @@ void SessionIo::EndFileLine(bool plain, size_t length) {
   FlushFile();
 }
 
+void SessionIo::EndFile() {
+  std::string().swap(filePending_);
+  std::vector<LineMark>().swap(fileMarks_);
+}
+
 void SessionIo::FlushFile() {
   if (filePending_.empty()) return;
   // One clock look per batch: a send that had to wait for the link means a

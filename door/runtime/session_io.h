@@ -88,6 +88,9 @@ class SessionIo {
   bool EmitFile(std::string_view text, bool look = true);
   void EndFileLine(bool plain, size_t length);
   void FlushFile();
+  // The display is over: the batch buffers give their room back, so a door
+  // that has shown a large file does not idle at the menu holding it.
+  void EndFile();
 
   // The colour the caller's screen is in; SendText changes it only when it differs.
   Color CurrentColor() const { return currentColor_; }

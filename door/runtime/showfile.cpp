@@ -156,6 +156,10 @@ class Display {
 bool Display::Run(dos::TextFile& f) {
   SessionIo& io = rt_.sessionIo();
   io.BeginFile();
+  struct Ended {
+    SessionIo& io;
+    ~Ended() { io.EndFile(); }
+  } ended{io};
   std::string line;
   while (!f.Eof()) {
     dos::Check(f.ReadLine(line, 255));
