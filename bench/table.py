@@ -123,14 +123,7 @@ def cat_to_socket(data):
         while a.recv(65536):
             pass
         _, cpu = reap(p)
-    a, b = socket.socketpair()
-    p = subprocess.Popen(["cat"], stdin=b.fileno(), stdout=subprocess.DEVNULL)
-    b.close()
-    time.sleep(0.2)
-    rss = peak_kib(p.pid)
-    a.close()
-    reap(p)
-    return cpu, rss
+    return cpu, binary_bench.idle_cat(peak_kib)
 
 
 def watch_socket(path, counts):

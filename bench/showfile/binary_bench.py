@@ -145,6 +145,19 @@ def show_once(pirax, tmp, link_options="", with_console=False):
     return t1 - t0
 
 
+def idle_cat(measure):
+    """What measure(pid) reads of a cat holding a socket open, idle: the
+    baseline beside the door's memory rows."""
+    a, b = socket.socketpair()
+    p = subprocess.Popen(["cat"], stdin=b.fileno(), stdout=subprocess.DEVNULL)
+    b.close()
+    time.sleep(0.2)
+    value = measure(p.pid)
+    a.close()
+    p.wait()
+    return value
+
+
 def end_door(p, a, tty=None):
     """Q to the door at its menu; a door that does not end of it is killed.
     The caller's end (and the console's pty) closed either way."""

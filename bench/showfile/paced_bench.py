@@ -178,17 +178,6 @@ def idle_private(pirax, tmp):
         binary_bench.end_door(p, a)
 
 
-def cat_private():
-    a, b = socket.socketpair()
-    p = subprocess.Popen(["cat"], stdin=b.fileno(), stdout=subprocess.DEVNULL)
-    b.close()
-    time.sleep(0.2)
-    kib = private_kib(p.pid)
-    a.close()
-    p.wait()
-    return kib
-
-
 def compare(pirax, tmp, path, rate, runs=RUNS, with_peer=True):
     """Medians of the door's CPU, cat's, the door's private KiB after, and
     the plain block sender's CPU (0 where it was not built)."""
@@ -259,7 +248,7 @@ def measured_rows(pirax):
         out.append(("ShowFile 1 MiB to a caller paced at 100 KB/s: door CPU", "%.1f ms" % (door * 1e3),
                     "cat to the same paced reader: %.1f ms" % (cat * 1e3), "%.2f x" % (door / cat)))
         out += peers
-    base = cat_private()
+    base = binary_bench.idle_cat(private_kib)
     out.append(("Private memory at the menu, never having shown a file", "%d KiB" % never,
                 "cat holding a socket: %d KiB" % base, "%.1f x" % (never / base)))
     out.append(("Private memory back at the menu after showing the 4 MiB file", "%d KiB" % shown,
