@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "common/records.h"
+#include "door/runtime/ending.h"
 #include "door/runtime/runtime.h"
+#include "door/runtime/text.h"
+#include "platform/dos/find.h"
 
 namespace door {
 
@@ -56,6 +59,14 @@ class Door {
   void Run();
 
   Runtime& rt;
+  // The runtime's parts the door calls.
+  SessionIo& io;
+  KeyInput& keys;
+  LineInput& lines;
+  StatusDisplay& status;
+  FileDisplay& files;
+  MultiNode& nodes;
+  dos::Paths& paths;
   std::vector<std::string> args;
   CommandLine commandLine;
   common::NodeConfig NodeConfig;
@@ -63,6 +74,10 @@ class Door {
   int OutputKinds = 0;
   bool NoAccess = false;
   MessageState msg;
+
+  // The time of day now, and a wait of ms milliseconds on the caller's port.
+  dos::DateTime Now() { return rt.platform().clock().Now(); }
+  void Delay(int64_t ms) { rt.platform().Delay(ms, rt.session.ComPort); }
 
   // Colour helpers: a DoorColors foreground on BackColor, blink off.
   Color On(uint8_t fore, uint8_t blink = 0) const { return Color{DoorColors.BackColor, fore, blink}; }

@@ -84,16 +84,16 @@ std::string ErrorText(int code) {
 void Door::ExitMessage(uint8_t code) {
   Color c = On(DoorColors.PromptColor);
   if (code == 0) {
-    rt.NewLine();
-    rt.NewLine();
-    rt.NewLine();
+    io.NewLine();
+    io.NewLine();
+    io.NewLine();
     return;
   }
   const CodeText* t = FindCode(code);
   bool withThanks = code == 1 || code == 2 || code == 3 || code == 6;
   bool lineOnly = code == 4 || code == 7;
-  if (t && t->parting && (withThanks || lineOnly)) rt.SendLine(c, CenterText(t->parting, 78));
-  if (!lineOnly) rt.SendLine(c, CenterText(ThanksLine(), 78));
+  if (t && t->parting && (withThanks || lineOnly)) io.SendLine(c, CenterText(t->parting, 78));
+  if (!lineOnly) io.SendLine(c, CenterText(ThanksLine(), 78));
 }
 
 namespace {
@@ -106,24 +106,24 @@ std::string LogHeading(Runtime& rt) {
 }  // namespace
 
 void Door::LogTrouble(std::string_view text) {
-  std::string entry = Lines({"Date : " + rt.DateStr() + " At " + rt.TimeStr(), std::string(text),
+  std::string entry = Lines({"Date : " + DateStr(Now()) + " At " + TimeStr(Now()), std::string(text),
                              "Node : " + rt.session.LineText});
-  int err = dos::AppendWhole(rt.paths(), kLogName, entry, LogHeading(rt));
-  if (err != 0) rt.LocalWrite("pira_ERR.LOG could not be written: " + ErrorText(err) + "\r\n");
+  int err = dos::AppendWhole(paths, kLogName, entry, LogHeading(rt));
+  if (err != 0) io.LocalWrite("pira_ERR.LOG could not be written: " + ErrorText(err) + "\r\n");
 }
 
 void Door::DoorExitHandler() {
   const dos::ProgramEnd& end = rt.ending;
-  const std::string when = "Date : " + rt.DateStr() + " At " + rt.TimeStr();
+  const std::string when = "Date : " + DateStr(Now()) + " At " + TimeStr(Now());
   const std::string node = "Node : " + rt.session.LineText;
   if (end.runtimeError) {
     std::string entry = Lines({when, "Run-time error occurred", node, "Exitcode = " + IntToStr(end.code),
                                ErrorText(end.code), "Address of error:", "  Segment: " + HexWord(end.segment),
                                "  Offset:  " + HexWord(end.offset)});
-    rt.LocalWrite(entry);
+    io.LocalWrite(entry);
     rt.errorReported = true;
-    int err = dos::AppendWhole(rt.paths(), kLogName, entry);
-    if (err != 0) rt.LocalWrite("pira_ERR.LOG could not be written: " + ErrorText(err) + "\r\n");
+    int err = dos::AppendWhole(paths, kLogName, entry);
+    if (err != 0) io.LocalWrite("pira_ERR.LOG could not be written: " + ErrorText(err) + "\r\n");
     return;  // the caller is sent nothing
   }
   if (end.code == 0) {
@@ -134,12 +134,12 @@ void Door::DoorExitHandler() {
   std::string detail;
   for (const std::string& l : rt.endLines) detail += l + "\r\n";
   std::string entry = Lines({when, "piraram Termination", node, TerminationText(end.code)}) + detail;
-  rt.LocalWrite(Lines({when, "pira Program Termination", node, TerminationText(end.code)}) + detail);
+  io.LocalWrite(Lines({when, "pira Program Termination", node, TerminationText(end.code)}) + detail);
   // The whole entry in one append, so nodes sharing the log never interleave.
-  int err = dos::AppendWhole(rt.paths(), kLogName, entry, LogHeading(rt));
-  if (err != 0) rt.LocalWrite("pira_ERR.LOG could not be written: " + ErrorText(err) + "\r\n");
+  int err = dos::AppendWhole(paths, kLogName, entry, LogHeading(rt));
+  if (err != 0) io.LocalWrite("pira_ERR.LOG could not be written: " + ErrorText(err) + "\r\n");
   ExitMessage(static_cast<uint8_t>(end.code & 0xFF));
-  rt.Delay(1000);
+  Delay(1000);
 }
 
 }  // namespace door

@@ -56,7 +56,7 @@ struct Door::OutputFiles {
 };
 
 void Door::OpenOutputFiles(std::string_view path, std::string_view name, int kinds) {
-  out_ = std::make_shared<OutputFiles>(rt.paths());
+  out_ = std::make_shared<OutputFiles>(paths);
   const std::string base = Cut(path, 255) + Cut(name, 8);
   for (int f = 0; f < kForms; ++f) {
     if (!Selected(kinds, static_cast<Form>(f))) continue;
@@ -112,7 +112,7 @@ void Door::CloseOutputFiles(std::string_view, std::string_view, int kinds) {
 
 void Door::WriteMessage() {
   const auto& c = DoorColors;
-  rt.SendLine(On(c.MenuHighlightColor), CenterText("Please Stand by - Writing Your Message to File(s)", 78));
+  io.SendLine(On(c.MenuHighlightColor), CenterText("Please Stand by - Writing Your Message to File(s)", 78));
   const uint8_t back = c.FileBackColor;
   auto line = [&](uint8_t fore, const std::string& text) {
     WriteOutputLine("CRLF", back, fore, 0, OutputKinds, text);

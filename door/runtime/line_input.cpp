@@ -2,7 +2,6 @@
 // its word wrap, AskYesNo and PauseKey.
 #include "door/runtime/line_input.h"
 
-#include "door/runtime/runtime.h"
 #include "door/runtime/text.h"
 
 namespace door {
@@ -32,14 +31,14 @@ KeyClass ClassOf(uint8_t k, bool editor) {
 }  // namespace
 
 std::string LineInput::InputLine(std::string_view echo, int upper, int maxLen) {
-  SessionIo& io = rt_.sessionIo();
-  KeyWatch& watch = rt_.keyWatch();
+  SessionIo& io = io_;
+  KeyInput& keys = keys_;
   if (maxLen < 0) maxLen = 0;
   if (maxLen > 255) maxLen = 255;
   std::string buf;
   for (;;) {
-    uint8_t k = watch.GetKey();
-    while (watch.ExtendedKey()) k = watch.GetKey();
+    uint8_t k = keys.GetKey();
+    while (keys.ExtendedKey()) k = keys.GetKey();
     KeyClass cls = ClassOf(k, false);
     if (cls == KeyClass::RubOut) {
       if (!buf.empty()) {
@@ -60,13 +59,13 @@ std::string LineInput::InputLine(std::string_view echo, int upper, int maxLen) {
     }
   }
   io.NewLine();
-  if (rt_.statusDisplay().On()) rt_.statusDisplay().Redraw();
+  if (status_.On()) status_.Redraw();
   return buf;
 }
 
 std::string LineInput::EditorLine(int maxLen, int tabSize, int color) {
-  SessionIo& io = rt_.sessionIo();
-  KeyWatch& watch = rt_.keyWatch();
+  SessionIo& io = io_;
+  KeyInput& keys = keys_;
   if (maxLen == 0) maxLen = 77;
   if (tabSize > 32) tabSize = 8;
   if (color > 15) color = 7;
@@ -76,8 +75,8 @@ std::string LineInput::EditorLine(int maxLen, int tabSize, int color) {
   io.SendText({0, col, 0}, carryOver_);
   bool finished = false;
   while (!finished) {
-    uint8_t k = watch.GetKey();
-    while (watch.ExtendedKey()) k = watch.GetKey();
+    uint8_t k = keys.GetKey();
+    while (keys.ExtendedKey()) k = keys.GetKey();
     KeyClass cls = ClassOf(k, true);
     if (cls == KeyClass::RubOut) {
       if (!buf.empty()) {
@@ -122,23 +121,23 @@ std::string LineInput::EditorLine(int maxLen, int tabSize, int color) {
       }
     }
   }
-  if (rt_.statusDisplay().On()) rt_.statusDisplay().Redraw();
+  if (status_.On()) status_.Redraw();
   return buf;
 }
 
 char LineInput::AskYesNo(std::string_view prompt, uint8_t color) {
-  rt_.sessionIo().SendText({0, color, 0}, prompt);
+  io_.SendText({0, color, 0}, prompt);
   char answer = 0;
-  while (answer != 'Y' && answer != 'N') answer = UpperChar(static_cast<char>(rt_.keyWatch().GetKey()));
-  rt_.sessionIo().SendText({0, color, 0}, std::string_view(&answer, 1));
-  for (size_t i = 0; i < prompt.size() + 1; ++i) rt_.sessionIo().RubOut(' ');
+  while (answer != 'Y' && answer != 'N') answer = UpperChar(static_cast<char>(keys_.GetKey()));
+  io_.SendText({0, color, 0}, std::string_view(&answer, 1));
+  for (size_t i = 0; i < prompt.size() + 1; ++i) io_.RubOut(' ');
   return answer;
 }
 
 void LineInput::PauseKey(std::string_view prompt, uint8_t color) {
-  rt_.sessionIo().SendText({0, color, 0}, prompt);
-  (void)rt_.keyWatch().GetKey();
-  for (size_t i = 0; i < prompt.size(); ++i) rt_.sessionIo().RubOut(' ');
+  io_.SendText({0, color, 0}, prompt);
+  (void)keys_.GetKey();
+  for (size_t i = 0; i < prompt.size(); ++i) io_.RubOut(' ');
 }
 
 }  // namespace door

@@ -1,5 +1,6 @@
 // Prompts and line input: InputLine, the message editor's EditorLine with
-// its word wrap, AskYesNo and PauseKey.
+// its word wrap, AskYesNo and PauseKey. It stands on key input, session
+// output and the status display (redrawn after a line).
 #pragma once
 
 #include <cstdint>
@@ -7,13 +8,15 @@
 #include <string_view>
 #include <utility>
 
-namespace door {
+#include "door/runtime/key_input.h"
+#include "door/runtime/session_io.h"
+#include "door/runtime/status_display.h"
 
-class Runtime;
+namespace door {
 
 class LineInput {
  public:
-  explicit LineInput(Runtime& rt) : rt_(rt) {}
+  LineInput(SessionIo& io, KeyInput& keys, StatusDisplay& status) : io_(io), keys_(keys), status_(status) {}
 
   std::string InputLine(std::string_view echo, int upper, int maxLen);
   std::string EditorLine(int maxLen, int tabSize, int color);
@@ -26,7 +29,9 @@ class LineInput {
   void SetCarryOver(std::string text) { carryOver_ = std::move(text); }
 
  private:
-  Runtime& rt_;
+  SessionIo& io_;
+  KeyInput& keys_;
+  StatusDisplay& status_;
   std::string carryOver_;
 };
 

@@ -29,22 +29,22 @@ void Runtime::RuntimeStartup() {
   std::string sem = ValidateDir(Cut(env.Value("RASEM"), kPathMax));
   session.SemaphoreDir = sem == "\\" ? std::string() : sem;
 
-  session.StartDate = DateStr();
-  session.StartTime = TimeStr();
+  session.StartDate = door::DateStr(p_.clock().Now());
+  session.StartTime = door::TimeStr(p_.clock().Now());
   session.ShareInstalled = false;
 
   session.DebugLogOn = SwitchOn(env, "KX_DEBUG", 255);
   if (session.DebugLogOn) io_.LocalLine(0, 15, 0, "Debugging Log enabled - KX_DEBUG.LOG");
   p_.writer().ClearScreen();
-  NewLine();
+  io_.NewLine();
   io_.LocalLine(0, 15, 0, std::string(1, kSquare) + " Compiled Using Kestrix Version 3.2 Mar 6, 1992");
-  Delay(1000);
+  p_.Delay(1000, session.ComPort);
 }
 
 void Runtime::WriteDebugLog(std::string_view text) {
   if (!session.DebugLogOn) return;
-  std::string entry = Cut(DateStr() + "  " + TimeStr() + "   " + Cut(text, 234), 255) + "\r\n";
-  dos::Check(dos::AppendWhole(paths(), "KX_Debug.Log", entry));
+  std::string entry = Cut(door::DateStr(p_.clock().Now()) + "  " + door::TimeStr(p_.clock().Now()) + "   " + Cut(text, 234), 255) + "\r\n";
+  dos::Check(dos::AppendWhole(p_.paths(), "KX_Debug.Log", entry));
 }
 
 std::string Runtime::SystemDir() {
@@ -62,7 +62,7 @@ std::string Runtime::SystemDir() {
     io_.LocalText(0, 14, 0, "RA ");
     io_.LocalLine(0, 15, 0, "is not set.");
     io_.LocalLine(0, 13, 1, std::string(1, kSquare) + " Multi-Node FUNCTIONs have been disabled!");
-    Delay(2000);
+    p_.Delay(2000, session.ComPort);
     session.RemoteAccessMode = false;
     session.MultiNode = false;
   }
