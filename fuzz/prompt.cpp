@@ -23,7 +23,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rt.statusDisplay().SetOn(statusLine);
   rig.Caller(keys);
   rig.Run([&] {
-    const std::string typed = rt.lineInput().InputLine(echo, upper, maxLen);
+    const std::string typed = rt.lineInput().InputLine(
+        echo, upper == 1 ? door::Letters::kUpperCase : door::Letters::kAsTyped, maxLen);
     fuzzing::Expect(typed.size() <= static_cast<size_t>(std::clamp(maxLen, 0, 255)));
     const size_t lineMax = editorMax == 0 ? 77 : static_cast<size_t>(editorMax);
     for (int i = 0; i < 4; ++i) {

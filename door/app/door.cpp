@@ -98,7 +98,7 @@ void Door::Run() {
     LogTrouble("Node " + rt.session.NodeText + " is past line " + IntToStr(kRosterMaxLine) +
                ", the last the door's USERON.BBS holds: who is online and on-line messages are off on this node");
   if (!io.InitFossil()) {
-    io.SendLine({0, 15, 0}, "\x07" + CenterText("[  WARNING!  Fossil not detected!  ]", 78));
+    io.SendLine(Color::kWhite, "\x07" + CenterText("[  WARNING!  Fossil not detected!  ]", 78));
     EndDoor(DoorEnd::kNormal);
   }
   msg.PosterName = Cut(ProperName(rt.session.UserName), 35);
@@ -137,7 +137,7 @@ void Door::MainMenuScreen() {
   io.SendLine(On(c.MenuHighlightColor), CenterText("------------------------- ", 78));
   io.NewLine();
   for (const MenuChoice& m : kChoices) {
-    if (m.multiNodeOnly && !rt.session.MultiNode) continue;
+    if (m.multiNodeOnly && !nodes.Active()) continue;
     if (m.key == 'Q') io.NewLine();
     io.SendText(On(c.MenuColor), "                          < ");
     io.SendText(On(c.MenuHighlightColor), std::string(1, m.key));
@@ -177,7 +177,7 @@ void Door::MenuLoop() {
     char key = 0;
     while (kMenuKeys.find(key) == std::string_view::npos || key == 0)
       key = UpperChar(static_cast<char>(keys.GetKey()));
-    io.SendLine({0, 15, 0}, std::string(1, key));
+    io.SendLine(Color::kWhite, std::string(1, key));
     rt.Activity = ActivityOf(key);
     io.ClearHotKeys();
     switch (key) {
@@ -188,7 +188,7 @@ void Door::MenuLoop() {
       case '5':
         io.ClearScreen();
         io.NewLine();
-        if (rt.session.MultiNode) {
+        if (nodes.Active()) {
           if (key == '4') nodes.WhoIsOnline();
           else nodes.SendOnlineMessage();
         } else {
@@ -201,12 +201,12 @@ void Door::MenuLoop() {
       case '6':
         io.ClearScreen();
         io.NewLine();
-        if (rt.session.MultiNode) nodes.CheckOnlineMessage();
-        if (rt.session.MultiNode && rt.session.OnlineMessageWaiting) {
+        if (nodes.Active()) nodes.CheckOnlineMessage();
+        if (nodes.Active() && rt.session.OnlineMessageWaiting) {
           nodes.GetOnlineMessage();
         } else {
           io.SendLine(On(c.MiscColor), CenterText(" Sorry No Message Waiting at this time ", 78));
-          if (!rt.session.MultiNode) io.SendLine(On(c.MiscColor), notAvailable);
+          if (!nodes.Active()) io.SendLine(On(c.MiscColor), notAvailable);
         }
         io.NewLine();
         io.NewLine();
@@ -228,9 +228,9 @@ void Door::LogOff() {
   io.NewLine();
   io.NewLine();
   io.NewLine();
-  io.SendLine({0, 7, 0}, CenterText("Now Logging off : " + rt.session.BbsName + " Via PIRAX " + kDoorVersion, 78));
+  io.SendLine(Color::kLightGrey, CenterText("Now Logging off : " + rt.session.BbsName + " Via PIRAX " + kDoorVersion, 78));
   io.NewLine();
-  io.SendLine({0, 7, 0}, CenterText(rt.session.SysopFirstName + " Says : Thank you for calling, please call again !", 78));
+  io.SendLine(Color::kLightGrey, CenterText(rt.session.SysopFirstName + " Says : Thank you for calling, please call again !", 78));
   io.NewLine();
   io.NewLine();
   io.NewLine();
@@ -251,7 +251,7 @@ void Door::Quit() {
   io.SendText(On(c.MiscColor), indent + kNotice2Lead);
   io.SendLine(On(c.MenuHighlightColor), kNotice2Name);
   io.NewLine();
-  io.SendLine({0, 7, 0}, " ");
+  io.SendLine(Color::kLightGrey, " ");
   io.NewLine();
   // The ordinary end: the run returns and ends with code 0 exactly as
   // Halt(0) would end it, without raising an ending (a process's first

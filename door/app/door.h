@@ -43,6 +43,9 @@ struct CommandLine {
 };
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// Whether a line written to the output files ends with CR LF.
+enum class LineEnd : uint8_t { kNone, kCrLf };
+
 // One output file form, with the colour last written to it.
 struct OutputFile {
   bool open = false;
@@ -108,8 +111,8 @@ class Door {
 
   // --- output files (output.cpp)
   void OpenOutputFiles(std::string_view path, std::string_view name, int kinds);
-  void WriteOutputLine(std::string_view mode, uint8_t back, uint8_t fore, uint8_t blink, int kinds,
-                       std::string_view text);
+  // One line to the selected files, its colour set where it changed.
+  void WriteOutputLine(LineEnd end, Color colour, int kinds, std::string_view text);
   void CloseOutputFiles(std::string_view path, std::string_view name, int kinds);
   void WriteMessage();
 

@@ -56,7 +56,7 @@ void AskAlias(Door& d) {
   d.io.NewLine();
   d.io.SendLine(misc, "[1] " + DateStr(d.Now()) + " " + TimeStr(d.Now()));
   d.io.SendText(misc, "By: ");
-  std::string alias = d.lines.InputLine("", 0, 35);
+  std::string alias = d.lines.InputLine("", Letters::kAsTyped, 35);
   if (alias.empty()) alias = rt.session.UserName;
   d.msg.PosterName = Cut(ProperName(alias), 35);
   d.io.SendLine(misc, "To: All");
@@ -64,7 +64,7 @@ void AskAlias(Door& d) {
 
 void AskSubject(Door& d) {
   d.io.SendText(d.On(d.DoorColors.MiscColor), "Re: ");
-  std::string subject = d.lines.InputLine("", 0, 40);
+  std::string subject = d.lines.InputLine("", Letters::kAsTyped, 40);
   d.msg.Subject = Cut(subject.empty() ? std::string(kDefaultSubject) : ProperName(subject), 68);
 }
 

@@ -70,11 +70,10 @@ void Door::OpenOutputFiles(std::string_view path, std::string_view name, int kin
   }
 }
 
-void Door::WriteOutputLine(std::string_view mode, uint8_t back, uint8_t fore, uint8_t blink, int kinds,
-                           std::string_view text) {
+void Door::WriteOutputLine(LineEnd end, Color c, int kinds, std::string_view text) {
   std::string line(text);
-  if (UpperStr(mode) == "CRLF") line += "\r\n";
-  const Color colour{back, fore, static_cast<uint8_t>(blink == 1 ? 1 : 0)};
+  if (end == LineEnd::kCrLf) line += "\r\n";
+  const Color colour{c.Background, c.Foreground, static_cast<uint8_t>(c.Blink == 1 ? 1 : 0)};
   // .ASC, then .ANS, then .AVT.
   for (Form f : {kAsc, kAns, kAvt}) {
     if (!Selected(kinds, f)) continue;
@@ -115,7 +114,7 @@ void Door::WriteMessage() {
   io.SendLine(On(c.MenuHighlightColor), CenterText("Please Stand by - Writing Your Message to File(s)", 78));
   const uint8_t back = c.FileBackColor;
   auto line = [&](uint8_t fore, const std::string& text) {
-    WriteOutputLine("CRLF", back, fore, 0, OutputKinds, text);
+    WriteOutputLine(LineEnd::kCrLf, {back, fore, 0}, OutputKinds, text);
   };
   line(c.HeaderColor, "");
   line(c.HeaderColor, "[1]  " + rt.session.StartDate + " " + rt.session.StartTime);

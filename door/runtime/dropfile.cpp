@@ -65,8 +65,8 @@ std::string Runtime::ValidateDir(std::string_view dirIn) {
     return r.error == 0 && r.isDir;
   };
   if (!dir.empty() && !IsDir(dir)) {
-    io_.SendLine({0, 15, 0}, "A Directory Change error has occured trying to locate");
-    io_.SendLine({0, 10, 0}, dir);
+    io_.SendLine(Color::kWhite, "A Directory Change error has occured trying to locate");
+    io_.SendLine(Color::kLightGreen, dir);
     endLines = {"Directory " + WhereIs(dir, dir) + " could not be entered"};
     EndDoor(DoorEnd::kDirectoryError);
   }
@@ -99,17 +99,11 @@ std::string Runtime::WhereIs(std::string_view dosName, std::string_view shown) {
   return std::string(shown) + " (" + std::string(1, drive) + ": is " + root + ")";
 }
 
-void Runtime::GetDorinfo(std::string_view nodeText, std::string_view dirIn) {
+void Runtime::GetDorinfo(std::string_view nodeText, std::string_view dir) {
   TakeNodeText(nodeText);
   session.RemoteAccessMode = true;
   std::string name = "dorinfo1.def";
-  session.BbsDir.clear();
-  std::string dir(dirIn);
-  if (!dir.empty()) {
-    dir = ValidateDir(dir);
-    session.BbsDir = dir;
-    name = dir + name;
-  }
+  if (!dir.empty()) name = ValidateDir(dir) + name;
   ReadDropFile(name, name, false);
 }
 
@@ -117,10 +111,6 @@ void Runtime::GetDropFile(std::string_view nodeText, std::string_view file) {
   TakeNodeText(nodeText);
   session.RemoteAccessMode = true;
   std::string name = Cut(BoardPath(file), kPathMax);
-  // The directory it is read from, as GetDorinfo names it: up to the last
-  // separator, with one backslash; none for a bare name.
-  size_t sep = name.find_last_of("\\/");
-  session.BbsDir = sep == std::string::npos ? std::string() : name.substr(0, sep) + "\\";
   // A directory (an empty name is the current one) is no drop file: not
   // found, as a missing one.
   ReadDropFile(name, std::string(file), name.empty() || p_.paths().Resolve(name).isDir);

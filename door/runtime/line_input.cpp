@@ -30,7 +30,7 @@ KeyClass ClassOf(uint8_t k, bool editor) {
 
 }  // namespace
 
-std::string LineInput::InputLine(std::string_view echo, int upper, int maxLen) {
+std::string LineInput::InputLine(std::string_view echo, Letters letters, int maxLen) {
   SessionIo& io = io_;
   KeyInput& keys = keys_;
   if (maxLen < 0) maxLen = 0;
@@ -49,7 +49,7 @@ std::string LineInput::InputLine(std::string_view echo, int upper, int maxLen) {
       break;
     } else if (cls == KeyClass::Character) {
       char c = static_cast<char>(k);
-      if (upper == 1) c = UpperChar(c);
+      if (letters == Letters::kUpperCase) c = UpperChar(c);
       if (static_cast<int>(buf.size()) >= maxLen) {
         io.SendText(io.CurrentColor(), "\x07");
       } else {
@@ -72,7 +72,7 @@ std::string LineInput::EditorLine(int maxLen, int tabSize, int color) {
   auto col = static_cast<uint8_t>(color);
   const auto max = static_cast<size_t>(maxLen);
   std::string buf = carryOver_;
-  io.SendText({0, col, 0}, carryOver_);
+  io.SendText(Color::Fore(col), carryOver_);
   bool finished = false;
   while (!finished) {
     uint8_t k = keys.GetKey();
@@ -90,14 +90,14 @@ std::string LineInput::EditorLine(int maxLen, int tabSize, int color) {
     } else if (cls == KeyClass::Tab) {
       for (int i = 0; i < tabSize; ++i) {
         if (buf.size() < max) {
-          io.SendText({0, col, 0}, " ");
+          io.SendText(Color::Fore(col), " ");
           buf.push_back(' ');
         }
       }
     } else if (cls == KeyClass::Character) {
       char c = static_cast<char>(k);
       if (buf.size() < max) {
-        io.SendText({0, col, 0}, std::string_view(&c, 1));
+        io.SendText(Color::Fore(col), std::string_view(&c, 1));
         buf.push_back(c);
       } else {
         // The line is full: the key goes on the end (not shown yet) and the
@@ -108,7 +108,7 @@ std::string LineInput::EditorLine(int maxLen, int tabSize, int color) {
           if (buf[pos - 1] == ' ') { spaceAt = pos; break; }
         }
         if (spaceAt == 0) {
-          io.SendText({0, col, 0}, std::string_view(&c, 1));
+          io.SendText(Color::Fore(col), std::string_view(&c, 1));
           carryOver_.clear();
           io.NewLine();
         } else {
@@ -126,16 +126,16 @@ std::string LineInput::EditorLine(int maxLen, int tabSize, int color) {
 }
 
 char LineInput::AskYesNo(std::string_view prompt, uint8_t color) {
-  io_.SendText({0, color, 0}, prompt);
+  io_.SendText(Color::Fore(color), prompt);
   char answer = 0;
   while (answer != 'Y' && answer != 'N') answer = UpperChar(static_cast<char>(keys_.GetKey()));
-  io_.SendText({0, color, 0}, std::string_view(&answer, 1));
+  io_.SendText(Color::Fore(color), std::string_view(&answer, 1));
   for (size_t i = 0; i < prompt.size() + 1; ++i) io_.RubOut(' ');
   return answer;
 }
 
 void LineInput::PauseKey(std::string_view prompt, uint8_t color) {
-  io_.SendText({0, color, 0}, prompt);
+  io_.SendText(Color::Fore(color), prompt);
   (void)keys_.GetKey();
   for (size_t i = 0; i < prompt.size(); ++i) io_.RubOut(' ');
 }

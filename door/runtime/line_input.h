@@ -14,11 +14,15 @@
 
 namespace door {
 
+// How InputLine keeps the caller's letters.
+enum class Letters : uint8_t { kAsTyped, kUpperCase };
+
 class LineInput {
  public:
   LineInput(SessionIo& io, KeyInput& keys, StatusDisplay& status) : io_(io), keys_(keys), status_(status) {}
 
-  std::string InputLine(std::string_view echo, int upper, int maxLen);
+  // echo: shown for each character instead of it (its first character; "" shows what was typed).
+  std::string InputLine(std::string_view echo, Letters letters, int maxLen);
   std::string EditorLine(int maxLen, int tabSize, int color);
   char AskYesNo(std::string_view prompt, uint8_t color);
   void PauseKey(std::string_view prompt, uint8_t color);

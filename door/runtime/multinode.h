@@ -66,8 +66,11 @@ class MultiNode {
   MultiNode(const MultiNode&) = delete;
   MultiNode& operator=(const MultiNode&) = delete;
 
-  // Multi-node on a board that keeps RemoteAccess's files: the functions
-  // work. Otherwise each of them does nothing.
+  // The one answer to "is multi-node work on": the node configuration asks
+  // for it (Session's MultiNode) and the drop file was read in RemoteAccess
+  // mode (RemoteAccessMode, cleared when neither a board nor the door keeps
+  // USERON.BBS). Otherwise each function here does nothing. Which roster is
+  // read is OwnRoster's answer.
   bool Active() const;
 
   // The caller's own line: 1 when not active, 0 without USERON.BBS, -1
@@ -90,8 +93,9 @@ class MultiNode {
   void CheckOnlineMessage();
 
   // --- the door's own USERON.BBS (roster.h)
-  // Multi-node with no board keeping USERON.BBS (no RA, no QUICK): the
-  // door's directory holds the doors' own.
+  // The one answer to "which roster": with no board keeping USERON.BBS (no
+  // RA, no QUICK), the door's directory holds the doors' own, in the
+  // 104-byte layout; otherwise the board's, in the layout its size tells.
   bool OwnRoster() const;
   // Writes this line's record and holds it for the session (tried once a
   // run; later calls answer as the first, also after LeaveRoster). False

@@ -278,13 +278,13 @@ void MultiNode::WhoIsOnline() {
   std::string doorActivity;  // status text 6, empty at the start of each listing
 
   n_.io.ClearScreen();
-  n_.io.SetColor(0, 15, 0);
+  n_.io.SetColor(Color::kWhite);
   std::string title = Cut("Callers On-Line to " + n_.session.BbsName, 80);
-  n_.io.SendLine({0, 15, 0}, CenterFill(title, 79));
-  n_.io.SendLine({0, 12, 0}, CenterFill(StringOfChar(static_cast<int>(title.size()), kRule), 79));
+  n_.io.SendLine(Color::kWhite, CenterFill(title, 79));
+  n_.io.SendLine(Color::kLightRed, CenterFill(StringOfChar(static_cast<int>(title.size()), kRule), 79));
   n_.io.NewLine();
-  n_.io.SendLine({0, 10, 0}, "Name             Msg  Line  BaudRate  Status          Location");
-  n_.io.SendLine({0, 2, 0}, StringOfChar(79, kRule));
+  n_.io.SendLine(Color::kLightGreen, "Name             Msg  Line  BaudRate  Status          Location");
+  n_.io.SendLine(Color::kGreen, StringOfChar(79, kRule));
 
   const std::string sys = n_.board.SystemDir();
   UseronFile useron(n_.paths(), true, sys, OwnRoster(), &scratch_->useronBlock);
@@ -353,20 +353,20 @@ void MultiNode::WhoIsOnline() {
     // control byte of theirs reaches the caller's or the sysop's screen.
     charset::MakeHarmless(row);
     const std::string_view text = row;
-    const ColorText pieces[] = {{{0, 11, 0}, text.substr(0, lineAt)},
-                                {{0, 14, 0}, mark},
-                                {{0, 15, 0}, text.substr(lineAt, cityAt - lineAt)},
-                                {{0, 14, 0}, text.substr(cityAt)}};
+    const ColorText pieces[] = {{Color::kLightCyan, text.substr(0, lineAt)},
+                                {Color::kYellow, mark},
+                                {Color::kWhite, text.substr(lineAt, cityAt - lineAt)},
+                                {Color::kYellow, text.substr(cityAt)}};
     n_.io.SendRun(pieces, true);
   }
 
-  n_.io.SendLine({0, 2, 0}, StringOfChar(79, kRule));
-  const ColorText legend[] = {{{0, 11, 0}, "          ("}, {{0, 14, 0}, "*"},
-                              {{0, 11, 0}, ") Msg Waiting ("}, {{0, 14, 0}, "-"},
-                              {{0, 11, 0}, ") Do Not Disturb ("}, {{0, 14, 0}, "+"},
-                              {{0, 11, 0}, ") Able To Receive Msgs"}};
+  n_.io.SendLine(Color::kGreen, StringOfChar(79, kRule));
+  const ColorText legend[] = {{Color::kLightCyan, "          ("}, {Color::kYellow, "*"},
+                              {Color::kLightCyan, ") Msg Waiting ("}, {Color::kYellow, "-"},
+                              {Color::kLightCyan, ") Do Not Disturb ("}, {Color::kYellow, "+"},
+                              {Color::kLightCyan, ") Able To Receive Msgs"}};
   n_.io.SendRun(legend, true);
-  n_.io.SendLine({0, 2, 0}, StringOfChar(79, kRule));
+  n_.io.SendLine(Color::kGreen, StringOfChar(79, kRule));
   n_.io.NewLine();
 }
 

@@ -457,9 +457,9 @@ struct Addressee {
 bool ChooseAddressee(const NodeSeams& n, MultiNode& nodes, Addressee& to) {
   nodes.WhoIsOnline();
   n.io.NewLine();
-  n.io.SendText({0, 3, 0}, "Choose a user (Enter the line number or A for all) : ");
+  n.io.SendText(Color::kCyan, "Choose a user (Enter the line number or A for all) : ");
   // Three characters, so a board's lines past 99 can be written to.
-  std::string t = n.lines.InputLine("", 0, 3);
+  std::string t = n.lines.InputLine("", Letters::kAsTyped, 3);
   to.all = !t.empty() && UpperChar(t[0]) == 'A';
   if (t.empty()) t = "00";
   else if (t.size() == 1 && !n.session.UseronNewLayout) t = "0" + t;
@@ -471,7 +471,7 @@ bool ChooseAddressee(const NodeSeams& n, MultiNode& nodes, Addressee& to) {
     to.name = caller.name;
     if (to.name.empty()) {
       n.io.NewLine();
-      n.io.SendLine({0, 12, 0}, "There is nobody on Node " + t);
+      n.io.SendLine(Color::kLightRed, "There is nobody on Node " + t);
       n.Delay(1000);
       return false;
     }
@@ -479,16 +479,16 @@ bool ChooseAddressee(const NodeSeams& n, MultiNode& nodes, Addressee& to) {
 
   n.io.NewLine();
   if (to.all) {
-    n.io.SendLine({0, 12, 0}, "Broadcast Message to ALL users, maximum 10 lines");
+    n.io.SendLine(Color::kLightRed, "Broadcast Message to ALL users, maximum 10 lines");
   } else if (caller.acceptsMessages) {
-    n.io.SendLine({0, 12, 0}, "Message to " + to.name + ", maximum 10 lines");
+    n.io.SendLine(Color::kLightRed, "Message to " + to.name + ", maximum 10 lines");
   } else {
-    n.io.SendLine({0, 14, 0},
+    n.io.SendLine(Color::kYellow,
                 to.name + kBell + " on Node " + IntToStr(to.line) + " Does Not Wish To Be Disturbed at this time.");
     n.Delay(1000);
     return false;
   }
-  n.io.SendLine({0, 12, 0}, "Empty Line to End.");
+  n.io.SendLine(Color::kLightRed, "Empty Line to End.");
   return true;
 }
 
@@ -496,8 +496,8 @@ bool ChooseAddressee(const NodeSeams& n, MultiNode& nodes, Addressee& to) {
 std::array<std::string, kMaxLines> TypeLines(const NodeSeams& n) {
   std::array<std::string, kMaxLines> lines;
   for (int j = 1; j <= kMaxLines; ++j) {
-    n.io.SendText({0, 15, 0}, IntToStr(j) + " :");
-    std::string typed = n.lines.InputLine("", 0, kMaxTyped);
+    n.io.SendText(Color::kWhite, IntToStr(j) + " :");
+    std::string typed = n.lines.InputLine("", Letters::kAsTyped, kMaxTyped);
     if (typed.empty()) break;
     lines[j - 1] = "\"" + typed + "\"";
   }
@@ -507,14 +507,14 @@ std::array<std::string, kMaxLines> TypeLines(const NodeSeams& n) {
 // [S]end or [A]bort of a broadcast: true to send.
 bool ConfirmBroadcast(const NodeSeams& n) {
   n.io.NewLine();
-  n.io.SendText({0, 14, 0}, "Broadcast Message To ALL users Online - [S]end or [A]bort => ");
+  n.io.SendText(Color::kYellow, "Broadcast Message To ALL users Online - [S]end or [A]bort => ");
   char answer = 0;
   while (answer != 'S' && answer != 'A') {
     char k = UpperChar(static_cast<char>(n.keys.GetKey()));
     // The second code of a sysop's two-code key (Del is 0 then 'S') is no answer.
     if (!n.keys.ExtendedKey()) answer = k;
   }
-  n.io.SendLine({0, 15, 0}, std::string(1, answer));
+  n.io.SendLine(Color::kWhite, std::string(1, answer));
   return answer == 'S';
 }
 
@@ -528,7 +528,7 @@ void MultiNode::SendOnlineMessage() {
   if (to.all && !ConfirmBroadcast(n_)) return;
 
   n_.io.NewLine();
-  n_.io.SendLine({0, 3, 0}, "Processing...");
+  n_.io.SendLine(Color::kCyan, "Processing...");
   n_.io.NewLine();
   const std::string sender = ProperName(n_.session.UserName);
 
@@ -538,7 +538,7 @@ void MultiNode::SendOnlineMessage() {
     from += " at " + TimeStr(n_.host.clock().Now());
     std::string text = MessageText(std::string(1, kBell) + " <<< On-Line Message >>>  ", from, lines);
     dos::Check(DeliverMessage(n_, LineMessageFile(to.line), text));
-    n_.io.SendLine({0, 3, 0}, "Sent");
+    n_.io.SendLine(Color::kCyan, "Sent");
     n_.Delay(500);
     return;
   }
@@ -551,22 +551,22 @@ void MultiNode::SendOnlineMessage() {
   auto told = [&](const BroadcastLine& at) {
     const std::string name = charset::Harmless(at.caller.Name);  // another caller's record
     if (at.delivered)
-      n_.io.SendLine({0, 15, 0}, name + " On Node " + at.lineText);
+      n_.io.SendLine(Color::kWhite, name + " On Node " + at.lineText);
     else
-      n_.io.SendLine({0, 14, 0},
+      n_.io.SendLine(Color::kYellow,
                    name + " on Node " + IntToStr(at.line) + " Does Not Wish To Be Disturbed at this time.");
   };
   const bool sent = Broadcast(n_, sender, text, told);
   n_.Delay(1000);
   if (!sent) {
     n_.io.NewLine();
-    n_.io.SendLine({0, 14, 0}, "Nobody Else Online! Unable to Broadcast message.");
+    n_.io.SendLine(Color::kYellow, "Nobody Else Online! Unable to Broadcast message.");
     n_.Delay(1000);
   }
 }
 
 void MultiNode::CheckOnlineMessage() {
-  if (!n_.session.RemoteAccessMode) {
+  if (!Active()) {
     n_.session.OnlineMessageWaiting = false;
     return;
   }
@@ -684,7 +684,7 @@ void MultiNode::GetOnlineMessage() {
   const std::string showHost = paths.Resolve(showDos).host;
   try {
     n_.io.NewLine();
-    n_.io.SendLine({0, 15, 0}, "");
+    n_.io.SendLine(Color::kWhite, "");
     const std::string text = fetch.Text();
     const int fd = dos::OpenShared(paths, showHost, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) dos::Check(dos::DosErrorFromErrno(fd, true));

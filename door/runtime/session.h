@@ -16,7 +16,7 @@ struct Session {
   bool AnsiGraphics = false;
   uint8_t ScreenLength = 24;
   // board
-  std::string BbsName, SysopFirstName, SysopLastName, SysopName, BbsDir;
+  std::string BbsName, SysopFirstName, SysopLastName, SysopName;
   // link
   uint8_t ComPort = 0;
   bool LocalMode = true;
@@ -34,12 +34,8 @@ struct Session {
   // run
   bool DebugLogOn = false;
   bool OutputBuffering = false;
-  bool DesqViewPresent = false;
-  bool ShareInstalled = false;
   std::string StartDate, StartTime;
   std::string DoorName;
-  uint16_t VideoSegment = 0xB800, VideoOffset = 0;
-  bool CheckSnow = false;
 };
 
 }  // namespace door

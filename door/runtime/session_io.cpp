@@ -123,7 +123,7 @@ void SessionIo::SendBlock(std::string_view bytes) {
   (void)Emit(bytes, Copy::kNone);
 }
 
-void SessionIo::SetColor(uint8_t back, uint8_t fore, uint8_t blink) { EmitColour({back, fore, blink}); }
+void SessionIo::SetColor(Color c) { EmitColour(c); }
 
 // The sysop's copy of what the caller is sent.
 void SessionIo::ToSysop(std::string_view bytes, Copy copy) {
@@ -388,7 +388,7 @@ void SessionIo::ClearScreen() {
   term_.writer().SetAttr(0x07);
   if (!statusRows_) {
     if (s.AnsiGraphics) {
-      SendText({0, 15, 0}, "\x1b[2J");
+      SendText(Color::kWhite, "\x1b[2J");
     } else {
       term_.writer().ClearScreen();
       term_.Frame();
@@ -404,18 +404,18 @@ void SessionIo::ClearScreen() {
   term_.Frame();
 }
 
-void SessionIo::LocalText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
-  SetColor(back, fore, blink);
+void SessionIo::LocalText(Color c, std::string_view text) {
+  SetColor(c);
   LocalWrite(text);
-  SetColor(currentColor_.Background, currentColor_.Foreground, currentColor_.Blink);
+  SetColor(currentColor_);
 }
 
-void SessionIo::LocalLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
-  SetColor(back, fore, blink);
+void SessionIo::LocalLine(Color c, std::string_view text) {
+  SetColor(c);
   std::string line(text);
   line += "\r\n";
   LocalWrite(line);
-  SetColor(currentColor_.Background, currentColor_.Foreground, currentColor_.Blink);
+  SetColor(currentColor_);
   ScrollSessionArea();
 }
 

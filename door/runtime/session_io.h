@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "door/runtime/color.h"
 #include "door/runtime/session.h"
 #include "platform/dos/clock.h"
 #include "platform/fossil/driver.h"
@@ -23,11 +24,6 @@
 #include "platform/waits.h"
 
 namespace door {
-
-struct Color {
-  uint8_t Background = 0, Foreground = 15, Blink = 0;
-  bool operator==(const Color&) const = default;
-};
 
 // A text in its colour, one of the pieces of SendRun.
 struct ColorText {
@@ -78,7 +74,6 @@ class SessionIo {
 
   // Probes and initialises the driver for the caller's port; false when no driver answers.
   bool InitFossil();
-  bool FossilPresent() const { return fossilPresent_; }
 
   // --- output
   void SendText(Color c, std::string_view text);
@@ -91,12 +86,12 @@ class SessionIo {
   void SendChar(uint8_t ch);
   // A run of bytes to the caller as SendChar would send them one by one.
   void SendBlock(std::string_view bytes);
-  void SetColor(uint8_t back, uint8_t fore, uint8_t blink);
+  void SetColor(Color c);
   void ClearScreen();
   void RubOut(uint8_t ch);
   // Text on the sysop's screen only, in its own colour.
-  void LocalText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
-  void LocalLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
+  void LocalText(Color c, std::string_view text);
+  void LocalLine(Color c, std::string_view text);
   // Bytes to the local stream (DOS standard output).
   void LocalWrite(std::string_view bytes);
 
@@ -203,7 +198,7 @@ class SessionIo {
   bool fossilPresent_ = false;
   bool snoopOn_ = true;
   bool statusRows_ = false;
-  Color currentColor_{0, 15, 0};
+  Color currentColor_ = Color::kWhite;
   bool hotKeysActive_ = false;
   KeySet hotKeySet_ = MakeKeySet(std::string_view("\0", 1));
   bool keepHotKey_ = false;

@@ -137,7 +137,7 @@ class Display {
  private:
   bool ShowLine(const std::string& line);
   // What the control code at line[p] shows; moves p over the code's arguments.
-  std::string Act(const std::string& line, size_t& p);
+  std::string ActOnCode(const std::string& line, size_t& p);
   std::string Colour(const std::string& line, size_t& p);
   std::string PhraseAt(const std::string& line, size_t& p);
   // Sends the characters of out through the session's output; false when
@@ -202,7 +202,7 @@ bool Display::ShowLine(const std::string& line) {
     }
     plain = false;
     p_.io.FlushFile();  // a code may wait, clear the screen or change the colour
-    std::string out = Act(line, p);
+    std::string out = ActOnCode(line, p);
     ++p;
     if (p > last) out += "\r\n";
     if (!out.empty() && !Emit(out)) return false;
@@ -211,7 +211,7 @@ bool Display::ShowLine(const std::string& line) {
   return Page();
 }
 
-std::string Display::Act(const std::string& line, size_t& p) {
+std::string Display::ActOnCode(const std::string& line, size_t& p) {
   const size_t last = line.size() - 1;
   switch (static_cast<uint8_t>(line[p])) {
     case kWaitEnter:
@@ -259,7 +259,7 @@ std::string Display::Colour(const std::string& line, size_t& p) {
   if (back < 0 || fore < 0) return {};
   Color c{static_cast<uint8_t>(back & 7), static_cast<uint8_t>(fore), static_cast<uint8_t>(back >= 8 ? 1 : 0)};
   p_.io.SetCurrentColor(c);
-  p_.io.SetColor(c.Background, c.Foreground, c.Blink);
+  p_.io.SetColor(c);
   return {};
 }
 
@@ -283,19 +283,19 @@ bool Display::Page() {
   lineCount_ = 0;
   if (pauseMode_ == 1) {
     p_.io.ScrollSessionArea();
-    p_.io.SetColor(0, promptColor_, 0);
+    p_.io.SetColor(Color::Fore(promptColor_));
     p_.lines.PauseKey("---PAUSED---", promptColor_);
-    if (textColor_ != 0) p_.io.SetColor(0, textColor_, 0);
+    if (textColor_ != 0) p_.io.SetColor(Color::Fore(textColor_));
   } else if (pauseMode_ == 2) {
-    p_.io.SetColor(0, promptColor_, 0);
-    p_.io.SendText({0, promptColor_, 0}, "More? (Y,n) ");
+    p_.io.SetColor(Color::Fore(promptColor_));
+    p_.io.SendText(Color::Fore(promptColor_), "More? (Y,n) ");
     char answer = 0;
     while (answer != 'Y' && answer != 'N') {
       answer = UpperChar(static_cast<char>(p_.keys.GetKey()));
       if (answer == 13) answer = 'Y';
     }
     for (int i = 0; i < 12; ++i) p_.io.RubOut(' ');
-    if (textColor_ != 0) p_.io.SetColor(0, textColor_, 0);
+    if (textColor_ != 0) p_.io.SetColor(Color::Fore(textColor_));
     if (answer == 'N') return false;
   }
   return true;
@@ -337,11 +337,11 @@ void FileDisplay::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptC
   // file is read in as few calls as cat makes. Lines come out the same.
   f.SetBufferSize(65536);
   if (f.Reset(name) != 0) {
-    p_.io.SendText({0, 1, 0}, "ShowFile Error: missing file: ");
-    p_.io.SendLine({0, 5, 0}, name);
+    p_.io.SendText(Color::kBlue, "ShowFile Error: missing file: ");
+    p_.io.SendLine(Color::kMagenta, name);
     return;
   }
-  if (textColor != 0) p_.io.SetColor(0, textColor, 0);
+  if (textColor != 0) p_.io.SetColor(Color::Fore(textColor));
   Display display(p_, textColor, pauseMode, promptColor, enterTaken);
   if (!display.Run(f)) return;  // stopped early: closed by f, no redraw
   dos::Check(f.Close());

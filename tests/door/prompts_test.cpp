@@ -56,7 +56,7 @@ TEST_F(PromptTest, RubOutReachesIntoTheCarriedWord) {
 
 TEST_F(PromptTest, BackspaceOnEmptyLineSendsNothing) {
   Type("\x08\r");
-  rt->lineInput().InputLine("", 0, 10);
+  rt->lineInput().InputLine("", Letters::kAsTyped, 10);
   EXPECT_EQ(Sent(), "\r\n");
   ClearSent();
   Type("\x08\r");
@@ -66,18 +66,18 @@ TEST_F(PromptTest, BackspaceOnEmptyLineSendsNothing) {
 
 TEST_F(PromptTest, InputLineLimitsEchoAndKeyClasses) {
   Type("ab\r");
-  EXPECT_EQ(rt->lineInput().InputLine("", 0, 0), "");
+  EXPECT_EQ(rt->lineInput().InputLine("", Letters::kAsTyped, 0), "");
   EXPECT_EQ(Sent(), "\x07\x07\r\n");
   ClearSent();
   Type("pw\x08x\r");
-  EXPECT_EQ(rt->lineInput().InputLine("*", 0, 10), "px");
+  EXPECT_EQ(rt->lineInput().InputLine("*", Letters::kAsTyped, 10), "px");
   EXPECT_EQ(Sent(), "**\x08 \x08*\r\n");
   ClearSent();
   Type("a\tb\x0f\x01" "c\r");
-  EXPECT_EQ(rt->lineInput().InputLine("", 1, 10), "ABC");
+  EXPECT_EQ(rt->lineInput().InputLine("", Letters::kUpperCase, 10), "ABC");
   // The PC set's letters from 128 up are characters, in both line inputs.
   Type("caf\x82 \xe1\r");
-  EXPECT_EQ(rt->lineInput().InputLine("", 0, 10), "caf\x82 \xe1");
+  EXPECT_EQ(rt->lineInput().InputLine("", Letters::kAsTyped, 10), "caf\x82 \xe1");
   Type("\x94\x81\r");
   EXPECT_EQ(rt->lineInput().EditorLine(74, 5, 7), "\x94\x81");
 }

@@ -21,12 +21,12 @@ TEST_F(RuntimeTest, SetColorSequences) {
   };
   for (const auto& r : rows) {
     ClearSent();
-    rt->sessionIo().SetColor(r.b, r.f, r.blink);
+    rt->sessionIo().SetColor({r.b, r.f, r.blink});
     EXPECT_EQ(Sent(), r.want);
   }
   rt->session.AnsiGraphics = false;
   ClearSent();
-  rt->sessionIo().SetColor(0, 15, 0);
+  rt->sessionIo().SetColor(Color::kWhite);
   EXPECT_EQ(Sent(), "");
 }
 
@@ -137,7 +137,7 @@ TEST_F(RuntimeTest, LinkHeldBackEndsWithSevenWhateverSends) {
       {"text under hot keys", [](Runtime& r) { r.sessionIo().SetHotKeys(true, MakeKeySet("Q")); r.sessionIo().SendText({0, 7, 0}, "text"); }},
       {"a line end", [](Runtime& r) { r.sessionIo().NewLine(); }},
       {"a rub-out", [](Runtime& r) { r.sessionIo().RubOut(' '); }},
-      {"a colour change", [](Runtime& r) { r.sessionIo().SetColor(1, 14, 0); }},
+      {"a colour change", [](Runtime& r) { r.sessionIo().SetColor({1, 14, 0}); }},
       {"a shown file", [](Runtime& r) { r.fileDisplay().ShowFile(0, 0, 0, "HELD.ASC", ""); }},
   };
   for (const Row& row : rows) {

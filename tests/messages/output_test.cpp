@@ -124,9 +124,9 @@ TEST_F(OutputTest, ColourSequencesOnlyWhereTheColourChanges) {
   };
   for (const LineCase& c : cases) {
     door->OpenOutputFiles("C:\\TXTFILES\\", "PIRAX", 7);
-    door->WriteOutputLine("crlf", c.back, c.fore, c.blink, 7, "x");
-    door->WriteOutputLine("CrLf", c.back, c.fore, c.blink, 7, "y");  // same colour: no sequence
-    door->WriteOutputLine("", c.back, c.fore, c.blink, 7, "z");      // no line end
+    door->WriteOutputLine(LineEnd::kCrLf, {c.back, c.fore, c.blink}, 7, "x");
+    door->WriteOutputLine(LineEnd::kCrLf, {c.back, c.fore, c.blink}, 7, "y");  // same colour: no sequence
+    door->WriteOutputLine(LineEnd::kNone, {c.back, c.fore, c.blink}, 7, "z");    // no line end
     door->CloseOutputFiles("C:\\TXTFILES\\", "PIRAX", 7);
     EXPECT_EQ(Out(".ASC"), "x\r\ny\r\nz") << c.ans;
     EXPECT_EQ(Out(".ANS"), std::string(c.ans) + "x\r\ny\r\nz") << c.ans;
@@ -219,7 +219,7 @@ TEST_F(OutputTest, FailedCreateIsReportedAtCloseWithoutWrites) {
 }
 
 TEST_F(OutputTest, WriteWithoutOpenFilesIsFileNotOpen) {
-  EXPECT_EQ(EndCode([&] { door->WriteOutputLine("CRLF", 0, 7, 0, 1, "x"); }), 103);
+  EXPECT_EQ(EndCode([&] { door->WriteOutputLine(LineEnd::kCrLf, Color::kLightGrey, 1, "x"); }), 103);
 }
 
 }  // namespace
