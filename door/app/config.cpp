@@ -67,7 +67,8 @@ void Door::LoadConfig() {
 }
 
 void Door::DeriveOutputKinds() {
-  OutputKinds = common::DeriveOutputKinds(NodeConfig.WriteAscii, NodeConfig.WriteAnsi, NodeConfig.WriteAvatar);
+  const uint8_t asc = NodeConfig.WriteAscii, ans = NodeConfig.WriteAnsi, avt = NodeConfig.WriteAvatar;
+  OutputKinds = asc <= 1 && ans <= 1 && avt <= 1 ? OutputForms{asc == 1, ans == 1, avt == 1} : OutputForms{};
 }
 
 }  // namespace door

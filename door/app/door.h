@@ -43,6 +43,13 @@ struct CommandLine {
 };
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// The output display files a saved message is written to: plain text
+// (.ASC), ANSI colours (.ANS), AVATAR colours (.AVT).
+struct OutputForms {
+  bool asc = false, ans = false, avt = false;
+  bool operator==(const OutputForms&) const = default;
+};
+
 // Whether a line written to the output files ends with CR LF.
 enum class LineEnd : uint8_t { kNone, kCrLf };
 
@@ -74,7 +81,7 @@ class Door {
   CommandLine commandLine;
   common::NodeConfig NodeConfig;
   common::DoorColors DoorColors;
-  int OutputKinds = 0;
+  OutputForms OutputKinds;
   bool NoAccess = false;
   MessageState msg;
 
@@ -99,6 +106,8 @@ class Door {
   void LoadColors();
   std::string ConfigFileName() const;
   void LoadConfig();
+  // The forms the node configuration's three switches select (each 0 or 1;
+  // any other byte in them selects none).
   void DeriveOutputKinds();
 
   // --- message entry (message.cpp)
@@ -110,10 +119,10 @@ class Door {
   void ShowBadWords();  // menu choice B
 
   // --- output files (output.cpp)
-  void OpenOutputFiles(std::string_view path, std::string_view name, int kinds);
+  void OpenOutputFiles(std::string_view path, std::string_view name, OutputForms kinds);
   // One line to the selected files, its colour set where it changed.
-  void WriteOutputLine(LineEnd end, Color colour, int kinds, std::string_view text);
-  void CloseOutputFiles(std::string_view path, std::string_view name, int kinds);
+  void WriteOutputLine(LineEnd end, Color colour, OutputForms kinds, std::string_view text);
+  void CloseOutputFiles(std::string_view path, std::string_view name, OutputForms kinds);
   void WriteMessage();
 
   // --- exit handler (exit.cpp)
