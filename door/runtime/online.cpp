@@ -134,8 +134,6 @@ uint64_t RecordReader::Bytes() const {
   return static_cast<uint64_t>(st.st_size);
 }
 
-uint32_t RecordReader::RecordCount() const { return static_cast<uint32_t>(Bytes() / size_); }
-
 UseronFile::UseronFile(Runtime& rt, bool strict) : UseronFile(rt, strict, rt.SystemDir()) {}
 
 UseronFile::UseronFile(Runtime& rt, bool strict, const std::string& systemDir, ReadBlock* block)
@@ -149,7 +147,7 @@ int UseronFile::Open() {
   line_ = 0;
   if (own_) {
     // Our own file holds whole records only; a tail cut by a full disk is left unread.
-    int err = ReadRoster(rt_.paths(), name_, snapshot_);
+    int err = ReadRoster(rt_.paths(), rt_.platform().clock(), name_, snapshot_);
     if (err != 0) return err;
     reads_ = static_cast<uint32_t>(snapshot_.size() / size);
     return 0;
@@ -230,7 +228,7 @@ bool MultiNode::JoinRoster() {
   uint8_t rec[kUseronNewSize];
   EncodeUseronNew(r, line, rec);
   const std::string name = rt_.ValidateDir(".\\") + "USERON.BBS";
-  int err = roster_.Join(rt_.paths(), name, line, rec);
+  int err = roster_.Join(rt_.paths(), rt_.platform().clock(), name, line, rec);
   if (err != 0) {
     // The sysop hears of it without the debug log: who is online lists
     // nobody, not even this caller, and other nodes cannot write here.

@@ -59,8 +59,7 @@ class RecordReader {
   // The next record, valid until the next call: 0 with record set, or the
   // error (100 past the end or for a short last record).
   [[nodiscard]] int Next(const uint8_t*& record);
-  // Whole records in the file (0 when its size cannot be read), and its bytes.
-  uint32_t RecordCount() const;
+  // The file's bytes (0 when its size cannot be read).
   uint64_t Bytes() const;
   bool IsOpen() const { return fd_ >= 0; }
 
