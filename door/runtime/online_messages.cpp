@@ -644,7 +644,13 @@ void MultiNode::GetOnlineMessage() {
   // line's own (one fetch of a line at a time).
   const std::string base = where.host.substr(where.host.rfind('/') + 1);
   const std::string showDos = DirOf(name) + kTakenPrefix + "show-" + base;
-  const std::string showHost = paths.Resolve(showDos).host;
+  const dos::Resolved show = paths.Resolve(showDos);
+  // A disk that would not say whether the name is free is its own error,
+  // not a file to write at no name; the messages wait for the next fetch.
+  if (show.error != 0 && show.error != 2) dos::Check(show.error);
+  const std::string& showHost = show.host;
+  // Where it cannot be removed afterwards it stays, the door's own (0600),
+  // and the line's next fetch writes over it.
   try {
     rt_.NewLine();
     rt_.SendLine(0, 15, 0, "");

@@ -34,14 +34,16 @@ int AppendWhole(const Paths& paths, std::string_view name, std::string_view byte
   // O_APPEND write is not atomic. An entry is still written when the lock
   // cannot be had (no locks there, a holder stuck for 2 s): a log entry
   // lost would be worse.
-  for (int i = 0; i < 2000 && fs.Lock(o.fd, HostFs::LockKind::Exclusive, 0, 0) == -EAGAIN; ++i) {
+  (void)LockWaiting(fs, o.fd, HostFs::LockKind::Exclusive, 0, 0, 2000, [] {
     timespec pause{0, 1000000};
     ::nanosleep(&pause, nullptr);
-  }
+  });
   std::string entry;
   if (!headingIfNew.empty()) {
+    // Where the server cannot be asked, the size this client knows: a
+    // heading written twice is better than a new log without one.
     struct stat st{};
-    if (fs.Refresh(o.fd, &st) == 0 && st.st_size == 0) {
+    if ((fs.Refresh(o.fd, &st) == 0 || fs.Fstat(o.fd, &st) == 0) && st.st_size == 0) {
       entry.reserve(headingIfNew.size() + bytes.size());
       entry.append(headingIfNew).append(bytes);
       bytes = entry;
