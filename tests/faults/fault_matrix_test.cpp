@@ -20,8 +20,10 @@
 // whole.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <iostream>
 #include <map>
 #include <regex>
@@ -139,13 +141,60 @@ std::string EntryPattern(int code, bool runtimeError) {
   return runtimeError ? EntryBody(code, true) : kLogHeading + EntryBody(code, false);
 }
 
-class FaultMatrix : public ::testing::Test {
+// call -> error (-1: the disk stays full) -> exit codes seen
+using CodesSeen = std::map<std::string, std::map<int, std::set<int>>>;
+
+// The session really goes through the calls the matrix aims at.
+void ExpectCallsOf(const std::vector<Call>& calls, std::initializer_list<Op> ops) {
+  std::set<Op> kinds;
+  for (const Call& c : calls) kinds.insert(c.op);
+  for (Op op : ops) EXPECT_TRUE(kinds.count(op)) << OpName(op);
+}
+
+// Each call of the clean session's calls failing in turn with each error.
+void FailEachCall(const std::vector<Call>& calls, const std::function<void(const Fault&)>& run) {
+  std::map<Op, int> count;
+  for (const Call& c : calls) ++count[c.op];
+  for (auto [op, n] : count)
+    for (int err : {ENOSPC, EIO, EACCES})
+      for (int nth = 1; nth <= n; ++nth) run(Fault{op, nth, err});
+}
+
+// The matrix proved: a row a call, a column an error (heading, error key).
+void PrintMatrix(const CodesSeen& codes, const std::vector<std::pair<const char*, int>>& columns) {
+  std::cout << "| call failing |";
+  for (auto& [heading, err] : columns) std::cout << " " << heading << " |";
+  std::cout << "\n|---|";
+  for (size_t i = 0; i < columns.size(); ++i) std::cout << "---|";
+  std::cout << "\n";
+  for (auto& [label, byErr] : codes) {
+    std::cout << "| " << label;
+    for (auto& [heading, err] : columns) {
+      std::string cell;
+      if (auto it = byErr.find(err); it != byErr.end())
+        for (int c : it->second) cell += (cell.empty() ? "" : " ") + std::to_string(c);
+      std::cout << " | " << (cell.empty() ? "-" : cell);
+    }
+    std::cout << " |\n";
+  }
+}
+
+// A matrix's fixture: its clean session, run once for all its cases, and
+// the exit codes its faulty runs gave.
+template <typename Result, Result (*kRun)(const Fault*)>
+class Matrix : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { clean_ = new Outcome(Session(nullptr)); }
+  static void SetUpTestSuite() { clean_ = new Result(kRun(nullptr)); }
   static void TearDownTestSuite() {
     delete clean_;
     clean_ = nullptr;
   }
+  static inline Result* clean_ = nullptr;
+  static inline CodesSeen codes_;
+};
+
+class FaultMatrix : public Matrix<Outcome, Session> {
+ protected:
 
   // Checks one faulty run against what must hold; failures name the fault.
   void Check(const Fault& f, const Outcome& r) {
@@ -240,14 +289,7 @@ class FaultMatrix : public ::testing::Test {
   void Note(const Fault& f, const std::string& path, int code) {
     codes_[Label(f.op, path)][f.shortWrite ? -2 : f.sticky ? -1 : f.err].insert(code);
   }
-
-  static Outcome* clean_;
-  // call -> error (-1: the disk stays full) -> exit codes seen
-  static std::map<std::string, std::map<int, std::set<int>>> codes_;
 };
-
-Outcome* FaultMatrix::clean_ = nullptr;
-std::map<std::string, std::map<int, std::set<int>>> FaultMatrix::codes_;
 
 TEST_F(FaultMatrix, CleanSessionSavesTheMessageAndLogsTheLogOff) {
   EXPECT_EQ(clean_->code, 99);
@@ -258,42 +300,23 @@ TEST_F(FaultMatrix, CleanSessionSavesTheMessageAndLogsTheLogOff) {
   }
   EXPECT_EQ(clean_->colors.size(), common::DoorColors::kSize);
   EXPECT_TRUE(clean_->leftovers.empty());
-  // The session really goes through the calls the matrix aims at.
-  std::set<Op> kinds;
-  for (const Call& c : clean_->calls) kinds.insert(c.op);
-  for (Op op : {Op::Open, Op::Read, Op::Write, Op::Close, Op::Stat, Op::Rename, Op::ListDir})
-    EXPECT_TRUE(kinds.count(op)) << OpName(op);
+  ExpectCallsOf(clean_->calls, {Op::Open, Op::Read, Op::Write, Op::Close, Op::Stat, Op::Rename, Op::ListDir});
 }
 
 TEST_F(FaultMatrix, EachCallFailingInTurn) {
-  std::map<Op, int> count;
-  for (const Call& c : clean_->calls) ++count[c.op];
-  for (auto [op, n] : count)
-    for (int err : {ENOSPC, EIO, EACCES})
-      for (int nth = 1; nth <= n; ++nth) {
-        Fault f{op, nth, err};
-        Check(f, Session(&f));
-      }
+  FailEachCall(clean_->calls, [this](const Fault& f) { Check(f, Session(&f)); });
   // A disk that fills up at a write and stays full, the log's own write
   // included; and one that takes only part of a write.
-  for (int nth = 1; nth <= count[Op::Write]; ++nth) {
+  const auto writes = std::count_if(clean_->calls.begin(), clean_->calls.end(), [](const Call& c) { return c.op == Op::Write; });
+  for (int nth = 1; nth <= writes; ++nth) {
     Fault full{Op::Write, nth, ENOSPC, true};
     Check(full, Session(&full));
     Fault part{Op::Write, nth, ENOSPC, false, true};
     Check(part, Session(&part));
   }
 
-  std::cout << "| call failing | ENOSPC | EIO | EACCES | ENOSPC, stays full | short write |\n"
-               "|---|---|---|---|---|---|\n";
-  for (auto& [label, byErr] : codes_) {
-    std::cout << "| " << label;
-    for (int err : {ENOSPC, EIO, EACCES, -1, -2}) {
-      std::string cell;
-      for (int c : byErr[err]) cell += (cell.empty() ? "" : " ") + std::to_string(c);
-      std::cout << " | " << (cell.empty() ? "-" : cell);
-    }
-    std::cout << " |\n";
-  }
+  PrintMatrix(codes_, {{"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EACCES", EACCES}, {"ENOSPC, stays full", -1},
+                       {"short write", -2}});
 }
 
 // --- the node files
@@ -378,13 +401,10 @@ const std::regex kSentMessage(
     "\x07 <<< On-Line Message >>>  \r\nFrom John Smith using  PIRAX  V4\\.00  at \\d\\d:\\d\\d:\\d\\d\r\n \r\n\"Hello Bob\\.\"\r\n"
     " \r\nHit RETURN to continue \x01\r\n");
 
-class NodeFilesMatrix : public ::testing::Test {
+NodeOutcome NodeSessionFailing(const Fault* fault) { return NodeSession(fault); }
+
+class NodeFilesMatrix : public Matrix<NodeOutcome, NodeSessionFailing> {
  protected:
-  static void SetUpTestSuite() { clean_ = new NodeOutcome(NodeSession(nullptr)); }
-  static void TearDownTestSuite() {
-    delete clean_;
-    clean_ = nullptr;
-  }
 
   static std::string Label(Op op, const std::string& path) {
     std::string name = std::filesystem::path(path).filename().string();
@@ -476,13 +496,7 @@ class NodeFilesMatrix : public ::testing::Test {
       EXPECT_FALSE(ours) << "left behind: " << name;
     }
   }
-
-  static NodeOutcome* clean_;
-  static std::map<std::string, std::map<int, std::set<int>>> codes_;
 };
-
-NodeOutcome* NodeFilesMatrix::clean_ = nullptr;
-std::map<std::string, std::map<int, std::set<int>>> NodeFilesMatrix::codes_;
 
 TEST_F(NodeFilesMatrix, CleanSessionSendsFetchesAndClearsItsLine) {
   EXPECT_EQ(clean_->code, 99) << clean_->screen;
@@ -496,48 +510,29 @@ TEST_F(NodeFilesMatrix, CleanSessionSendsFetchesAndClearsItsLine) {
   EXPECT_EQ(clean_->files.at("USERON.BBS").substr(0, door::kRosterRecordSize),
             std::string(door::kRosterRecordSize, '\0'));
   // The session goes through the node files' own calls.
-  std::set<Op> kinds;
-  for (const Call& c : clean_->calls) kinds.insert(c.op);
-  for (Op op : {Op::Lock, Op::LockHeld, Op::WriteAt, Op::SetModTime, Op::Refresh, Op::FreshStat, Op::ListDir, Op::Unlink})
-    EXPECT_TRUE(kinds.count(op)) << OpName(op);
+  ExpectCallsOf(clean_->calls, {Op::Lock, Op::LockHeld, Op::WriteAt, Op::SetModTime, Op::Refresh, Op::FreshStat,
+                                Op::ListDir, Op::Unlink});
 }
 
 TEST_F(NodeFilesMatrix, EachCallFailingInTurn) {
-  std::map<Op, int> count;
-  for (const Call& c : clean_->calls) ++count[c.op];
-  for (auto [op, n] : count)
-    for (int err : {ENOSPC, EIO, EACCES})
-      for (int nth = 1; nth <= n; ++nth) {
-        Fault f{op, nth, err};
-        Check(f, NodeSession(&f));
-      }
+  FailEachCall(clean_->calls, [this](const Fault& f) { Check(f, NodeSession(&f)); });
   // A disk that fills up at a write and stays full; a lock another node
   // takes at that moment and never lets go.
-  for (Op op : {Op::Write, Op::WriteAt})
-    for (int nth = 1; nth <= count[op]; ++nth) {
-      Fault full{op, nth, ENOSPC, true};
-      Check(full, NodeSession(&full));
-    }
+  std::map<Op, int> seen;
   std::map<std::string, int> locksOn;  // a file's lock calls so far
-  int locks = 0;
   for (const Call& c : clean_->calls) {
-    if (c.op != Op::Lock) continue;
-    const std::string file = "/" + std::filesystem::path(c.path).filename().string();
-    Fault held{Op::Lock, ++locks, EAGAIN, true};
-    Check(held, NodeSession(&held, file, ++locksOn[file]));
-  }
-
-  std::cout << "| call failing | ENOSPC | EIO | EACCES | ENOSPC, stays full | held for good |\n"
-               "|---|---|---|---|---|---|\n";
-  for (auto& [label, byErr] : codes_) {
-    std::cout << "| " << label;
-    for (int err : {ENOSPC, EIO, EACCES, -1, EAGAIN}) {
-      std::string cell;
-      for (int c : byErr[err]) cell += (cell.empty() ? "" : " ") + std::to_string(c);
-      std::cout << " | " << (cell.empty() ? "-" : cell);
+    const int nth = ++seen[c.op];
+    if (c.op == Op::Write || c.op == Op::WriteAt) {
+      Fault full{c.op, nth, ENOSPC, true};
+      Check(full, NodeSession(&full));
+    } else if (c.op == Op::Lock) {
+      const std::string file = "/" + std::filesystem::path(c.path).filename().string();
+      Fault held{Op::Lock, nth, EAGAIN, true};
+      Check(held, NodeSession(&held, file, ++locksOn[file]));
     }
-    std::cout << " |\n";
   }
+  PrintMatrix(codes_, {{"ENOSPC", ENOSPC}, {"EIO", EIO}, {"EACCES", EACCES}, {"ENOSPC, stays full", -1},
+                       {"held for good", EAGAIN}});
 }
 
 }  // namespace
