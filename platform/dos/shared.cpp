@@ -5,6 +5,8 @@
 
 #include <fcntl.h>
 
+#include "platform/dos/owned_fd.h"
+
 namespace dos {
 
 int OpenShared(const Paths& paths, const std::string& host, int flags, mode_t mode) {
@@ -29,11 +31,10 @@ int OpenShared(const Paths& paths, const std::string& host, int flags, mode_t mo
 
 int LookAtName(HostFs& fs, const std::string& host, struct stat* st) {
   // O_PATH with O_NOFOLLOW opens the link itself, so fstat says what the name is.
-  int fd = fs.Open(host, O_PATH | O_NOFOLLOW, 0);
+  const int fd = fs.Open(host, O_PATH | O_NOFOLLOW, 0);
   if (fd < 0) return fd;
-  int rc = fs.Fstat(fd, st);
-  (void)fs.Close(fd);
-  return rc;
+  const OwnedFd name(fs, fd);
+  return fs.Fstat(fd, st);
 }
 
 int UnlinkShared(const Paths& paths, const std::string& host) {
