@@ -84,20 +84,18 @@ void EncodeUseronNew(const UseronRecord& r, int line, uint8_t* rec) {
   rec[kNewLayout.status] = r.Status;
 }
 
-RecordReader::~RecordReader() {
-  if (fd_ >= 0) (void)paths_.fs().Close(fd_);
-}
+RecordReader::~RecordReader() = default;
 
 int RecordReader::Open(std::string_view name, size_t recordSize) {
   if (recordSize != 0) size_ = recordSize;
   dos::Opened o = dos::OpenDosName(paths_, name, O_RDONLY);
   if (o.error != 0) return o.error;
-  fd_ = o.fd;
+  fd_ = dos::OwnedFd(paths_.fs(), o.fd);  // a file opened before is closed
   return 0;
 }
 
 int RecordReader::Next(const uint8_t*& record) {
-  if (fd_ < 0) return 103;
+  if (!fd_) return 103;
   if (have_ - pos_ < size_ && !eof_ && error_ == 0) {
     constexpr size_t kBlock = 64 * 1024;
     const size_t want = std::max(kBlock, size_);
@@ -112,7 +110,7 @@ int RecordReader::Next(const uint8_t*& record) {
     }
     have_ -= pos_;
     pos_ = 0;
-    ssize_t got = dos::ReadFull(paths_.fs(), fd_, block_->bytes.get() + have_, want);
+    ssize_t got = dos::ReadFull(paths_.fs(), fd_.get(), block_->bytes.get() + have_, want);
     if (got > 0) have_ += static_cast<size_t>(got);
     if (got < 0) error_ = dos::DosErrorFromErrno(static_cast<int>(got), false);
     if (got >= 0 && static_cast<size_t>(got) < want) eof_ = true;  // ReadFull is short only at the end
@@ -130,16 +128,14 @@ int RecordReader::Next(const uint8_t*& record) {
 
 uint64_t RecordReader::Bytes() const {
   struct stat st{};
-  if (fd_ < 0 || paths_.fs().Fstat(fd_, &st) != 0) return 0;
+  if (!fd_ || paths_.fs().Fstat(fd_.get(), &st) != 0) return 0;
   return static_cast<uint64_t>(st.st_size);
 }
 
-uint32_t RecordReader::RecordCount() const { return static_cast<uint32_t>(Bytes() / size_); }
-
-UseronFile::UseronFile(const dos::Paths& paths, bool strict, const std::string& systemDir, bool ownRoster,
-                       ReadBlock* block)
-    : paths_(paths), file_(paths, kUseronNewSize, block), name_(systemDir + "useron.bbs"), strict_(strict),
-      own_(ownRoster) {
+UseronFile::UseronFile(const dos::Paths& paths, dos::Clock& clock, bool strict, const std::string& systemDir,
+                       bool ownRoster, ReadBlock* block)
+    : paths_(paths), clock_(clock), file_(paths, kUseronNewSize, block), name_(systemDir + "useron.bbs"),
+      strict_(strict), own_(ownRoster) {
   newLayout_ = dos::FileSizeOf(paths_, name_) % kUseronOldSize != 0;
 }
 
@@ -148,7 +144,7 @@ int UseronFile::Open() {
   line_ = 0;
   if (own_) {
     // Our own file holds whole records only; a tail cut by a full disk is left unread.
-    int err = ReadRoster(paths_, name_, snapshot_);
+    int err = ReadRoster(paths_, clock_, name_, snapshot_);
     if (err != 0) return err;
     reads_ = static_cast<uint32_t>(snapshot_.size() / size);
     return 0;
@@ -231,7 +227,7 @@ bool MultiNode::JoinRoster() {
   uint8_t rec[kUseronNewSize];
   EncodeUseronNew(r, line, rec);
   const std::string name = n_.board.ValidateDir(".\\") + "USERON.BBS";
-  int err = roster_.Join(n_.paths(), name, line, rec);
+  int err = roster_.Join(n_.paths(), n_.host.clock(), name, line, rec);
   if (err != 0) {
     // The sysop hears of it without the debug log: who is online lists
     // nobody, not even this caller, and other nodes cannot write here.
@@ -248,7 +244,7 @@ bool MultiNode::JoinRoster() {
 int16_t MultiNode::FindUserLine() {
   if (!Active()) return 1;
   if (OwnRoster() && roster_.joined()) return static_cast<int16_t>(roster_.line());  // the record we wrote
-  UseronFile f(n_.paths(), false, n_.board.SystemDir(), OwnRoster());
+  UseronFile f(n_.paths(), n_.host.clock(), false, n_.board.SystemDir(), OwnRoster());
   n_.session.UseronNewLayout = f.newLayout();
   if (f.Open() != 0) return 0;
   const std::string me = UpperStr(n_.session.UserName);
@@ -263,7 +259,7 @@ int16_t MultiNode::FindUserLine() {
 
 LineCaller MultiNode::CallerOn(int16_t line) {
   if (!Active()) return {};
-  UseronFile f(n_.paths(), false, n_.board.SystemDir(), OwnRoster());
+  UseronFile f(n_.paths(), n_.host.clock(), false, n_.board.SystemDir(), OwnRoster());
   n_.session.UseronNewLayout = f.newLayout();
   if (f.Open() != 0) return {};
   UseronRecord r;
@@ -287,7 +283,7 @@ void MultiNode::WhoIsOnline() {
   n_.io.SendLine(Color::kGreen, StringOfChar(79, kRule));
 
   const std::string sys = n_.board.SystemDir();
-  UseronFile useron(n_.paths(), true, sys, OwnRoster(), &scratch_->useronBlock);
+  UseronFile useron(n_.paths(), n_.host.clock(), true, sys, OwnRoster(), &scratch_->useronBlock);
   n_.session.UseronNewLayout = useron.newLayout();
   if (useron.Open() != 0) return;
   const std::string msgDir = MessageDir(n_, sys);

@@ -11,6 +11,7 @@
 
 #include "door/runtime/multinode.h"
 #include "platform/dos/file.h"
+#include "platform/dos/owned_fd.h"
 
 namespace door {
 
@@ -59,15 +60,14 @@ class RecordReader {
   // The next record, valid until the next call: 0 with record set, or the
   // error (100 past the end or for a short last record).
   [[nodiscard]] int Next(const uint8_t*& record);
-  // Whole records in the file (0 when its size cannot be read), and its bytes.
-  uint32_t RecordCount() const;
+  // The file's bytes (0 when its size cannot be read).
   uint64_t Bytes() const;
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return static_cast<bool>(fd_); }
 
  private:
   const dos::Paths& paths_;
   size_t size_;
-  int fd_ = -1;
+  dos::OwnedFd fd_;
   ReadBlock own_;
   ReadBlock* block_;  // a block (64 KiB, or the record size when larger) and a record more
   size_t have_ = 0, pos_ = 0;
@@ -87,8 +87,8 @@ class UseronFile {
   // is read like any other and ends the program with run-time error 100
   // (the listing and the broadcast); otherwise a partial tail is left
   // unread. Read into block (nullptr: a buffer of its own).
-  UseronFile(const dos::Paths& paths, bool strict, const std::string& systemDir, bool ownRoster,
-             ReadBlock* block = nullptr);
+  UseronFile(const dos::Paths& paths, dos::Clock& clock, bool strict, const std::string& systemDir,
+             bool ownRoster, ReadBlock* block = nullptr);
   // 0, or the DOS error that kept the file closed.
   [[nodiscard]] int Open();
   // The next record; false after the last one. line() is its number. The
@@ -99,6 +99,7 @@ class UseronFile {
 
  private:
   const dos::Paths& paths_;
+  dos::Clock& clock_;  // the roster's claim waits
   RecordReader file_;
   std::string name_;
   bool strict_;
