@@ -13,21 +13,22 @@ namespace {
 
 constexpr const char* kLogName = "pira_ERR.LOG";
 
-struct CodeText { int code; const char* log; const char* parting; };
-// Exit codes with their log text and parting line.
+struct CodeText { DoorEnd code; const char* log; const char* parting; };
+// The endings (ending.h) with their log text and parting line; the others
+// log their number and part with the thanks line alone.
 constexpr CodeText kCodes[] = {
-    {0, "Normal Termination", nullptr},
-    {1, "Carrier Lost", "[ Carrier lost ]"},
-    {2, "Time Limit Exceeded", "[ Time limit exceeded ]"},
-    {3, "User Inactivity Timeout", "[ User inactivity timeout ]"},
-    {4, "Cannot Find Dorinfo1.def", "[ Dorinfo#.Def file not found ]"},
-    {6, "Directory Change/Read Error", "[ Directory read/change error ]"},
-    {7, "CTS Timeout", "[ CTS Timeout Error ]"},
+    {DoorEnd::kNormal, "Normal Termination", nullptr},
+    {DoorEnd::kCarrierLost, "Carrier Lost", "[ Carrier lost ]"},
+    {DoorEnd::kTimeLimit, "Time Limit Exceeded", "[ Time limit exceeded ]"},
+    {DoorEnd::kInactivity, "User Inactivity Timeout", "[ User inactivity timeout ]"},
+    {DoorEnd::kNoDropFile, "Cannot Find Dorinfo1.def", "[ Dorinfo#.Def file not found ]"},
+    {DoorEnd::kDirectoryError, "Directory Change/Read Error", "[ Directory read/change error ]"},
+    {DoorEnd::kCtsTimeout, "CTS Timeout", "[ CTS Timeout Error ]"},
 };
 
 const CodeText* FindCode(int code) {
   for (const CodeText& c : kCodes)
-    if (c.code == code) return &c;
+    if (static_cast<int>(c.code) == code) return &c;
   return nullptr;
 }
 
