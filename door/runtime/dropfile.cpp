@@ -183,7 +183,7 @@ void Runtime::ReadDropFile(const std::string& name, const std::string& shown, bo
   s.OnlineMessageFile.clear();
   if (s.MultiNode) {
     std::string sys = SystemDir();
-    s.UseronNewLayout = dos::FileSizeOf(p_.paths(), sys + "useron.bbs") % 67 != 0;
+    s.UseronNewLayout = UseronNewLayout(p_.paths(), sys);
     s.OnlineMessageFile = Cut(nodes_.LineMessageFile(nodes_.FindUserLine()), kPathMax);
   }
   if (s.RemoteAccessMode) WriteDebugLog("Message name = " + s.OnlineMessageFile);

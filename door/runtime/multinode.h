@@ -59,6 +59,10 @@ struct LineCaller {
   bool acceptsMessages = false;
 };
 
+// The layout the size of USERON.BBS in systemDir tells: not a whole
+// multiple of 67 bytes means the 104-byte records of RemoteAccess 2.x.
+bool UseronNewLayout(const dos::Paths& paths, const std::string& systemDir);
+
 class MultiNode {
  public:
   explicit MultiNode(const NodeSeams& seams);

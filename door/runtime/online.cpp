@@ -136,7 +136,7 @@ UseronFile::UseronFile(const dos::Paths& paths, dos::Clock& clock, bool strict, 
                        bool ownRoster, ReadBlock* block)
     : paths_(paths), clock_(clock), file_(paths, kUseronNewSize, block), name_(systemDir + "useron.bbs"),
       strict_(strict), own_(ownRoster) {
-  newLayout_ = dos::FileSizeOf(paths_, name_) % kUseronOldSize != 0;
+  newLayout_ = UseronNewLayout(paths_, systemDir);
 }
 
 int UseronFile::Open() {
@@ -177,6 +177,10 @@ MultiNode::MultiNode(const NodeSeams& n) : n_(n), scratch_(std::make_unique<Scra
 MultiNode::~MultiNode() = default;
 
 bool MultiNode::Active() const { return n_.session.MultiNode && n_.session.RemoteAccessMode; }
+
+bool UseronNewLayout(const dos::Paths& paths, const std::string& systemDir) {
+  return dos::FileSizeOf(paths, systemDir + "useron.bbs") % kUseronOldSize != 0;
+}
 
 bool KeepsOwnRoster(const NodeSeams& n) {
   const dos::Environment& env = n.host.env();
