@@ -62,13 +62,11 @@ std::unique_ptr<Terminal> MakeRealTerminal(Host& host, std::unique_ptr<screen::C
   auto keyboard = screen::MakeKeyboard(*console, host.clock());
   // The terminal is built after the watchers that read its offer.
   auto owner = std::make_shared<Terminal*>(nullptr);
-  auto watch = std::make_shared<screen::WatchServer>(
-      [owner]() -> const screen::WatchOffer* { return *owner ? &(*owner)->watchOffer : nullptr; },
-      [&host](std::string_view text) { host.Debug(text); },
-      [&host](std::string_view text) { host.Trouble(text); });
-  console = screen::WithWatchers(std::move(console), watch);
-  keyboard = screen::WithWatchKeys(std::move(keyboard), watch);
-  auto terminal = std::make_unique<Terminal>(host.clock(), std::move(console), std::move(keyboard));
+  auto watched = watch::OfferToWatchers(
+      std::move(console), std::move(keyboard),
+      [owner]() -> const watch::WatchOffer* { return *owner ? &(*owner)->watchOffer : nullptr; },
+      [&host](std::string_view text) { host.Debug(text); }, [&host](std::string_view text) { host.Trouble(text); });
+  auto terminal = std::make_unique<Terminal>(host.clock(), std::move(watched.console), std::move(watched.keyboard));
   *owner = terminal.get();
   return terminal;
 }

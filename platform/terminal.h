@@ -15,8 +15,8 @@
 #include "platform/screen/keyboard.h"
 #include "platform/screen/stream.h"
 #include "platform/screen/text_screen.h"
-#include "platform/screen/watch_server.h"
 #include "platform/screen/writer.h"
+#include "platform/watch/watch.h"
 
 class Host;
 
@@ -37,7 +37,7 @@ class Terminal {
 
   // What the program offers watchers of its screen (the real terminal only;
   // empty: nothing). Set by the program once it knows its session.
-  screen::WatchOffer watchOffer;
+  watch::WatchOffer watchOffer;
 
   // Renders the console when a frame is due (at most ~30 a second).
   void Frame() { console_->Render(screen_, false); }

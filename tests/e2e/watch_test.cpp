@@ -17,7 +17,7 @@
 #include <functional>
 #include <memory>
 
-#include "platform/screen/watch_protocol.h"
+#include "platform/watch/protocol.h"
 #include "tests/support/board.h"
 #include "tests/support/door_process.h"
 #include "tests/support/vterm_screen.h"
@@ -48,7 +48,7 @@ class RawWatcher {
   void Send(std::string_view bytes) { (void)::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
   void Message(uint8_t type, std::string_view payload) {
     std::string m;
-    screen::AppendWatchMessage(m, type, payload);
+    watch::AppendWatchMessage(m, type, payload);
     Send(m);
   }
   // Reads what the door sent within ms; false once the door has closed it.
@@ -323,7 +323,7 @@ TEST_F(Watch, WatcherThatStopsReadingNeverHoldsTheCaller) {
   auto door = DoorAtMenu();
   RawWatcher stuck(SocketPath());
   ASSERT_TRUE(stuck.connected());
-  stuck.Message(screen::kWatchAttach, screen::EncodeAttach());
+  stuck.Message(watch::kWatchAttach, watch::EncodeAttach());
   // A second watcher that reads goes on seeing the screen meanwhile.
   const termios modes = CookedModes();
   Watcher w(board.path(), modes);
@@ -354,9 +354,9 @@ TEST_F(Watch, WatcherThatStopsReadingNeverHoldsTheCaller) {
   std::string rest = stuck.got;
   bool tooLong = false;
   int frames = 0;
-  while (auto m = screen::TakeWatchMessage(rest, 8192, tooLong)) {
-    ASSERT_TRUE(m->type == screen::kWatchHello || m->type == screen::kWatchFrame) << int(m->type);
-    if (m->type == screen::kWatchFrame) {
+  while (auto m = watch::TakeWatchMessage(rest, 8192, tooLong)) {
+    ASSERT_TRUE(m->type == watch::kWatchHello || m->type == watch::kWatchFrame) << int(m->type);
+    if (m->type == watch::kWatchFrame) {
       ++frames;
       EXPECT_EQ(m->payload.size(), 4u + 80 * 25 * 2);
     }
@@ -369,7 +369,7 @@ TEST_F(Watch, WatcherThatStopsReadingNeverHoldsTheCaller) {
 TEST_F(Watch, GarbageOrAVanishingWatcherChangesNothing) {
   auto door = DoorAtMenu();
   std::string cut;
-  screen::AppendWatchMessage(cut, screen::kWatchKeys, "Q");
+  watch::AppendWatchMessage(cut, watch::kWatchKeys, "Q");
   cut.pop_back();
   struct Case {
     const char* what;
@@ -378,34 +378,34 @@ TEST_F(Watch, GarbageOrAVanishingWatcherChangesNothing) {
   };
   const Case cases[] = {
       {"random bytes", [](RawWatcher& r) { r.Send(std::string("\x13\x37QQ\r\n\xff\x00garbageQ", 17)); }, true},
-      {"keys before the watch request", [](RawWatcher& r) { r.Message(screen::kWatchKeys, "Q"); }, true},
+      {"keys before the watch request", [](RawWatcher& r) { r.Message(watch::kWatchKeys, "Q"); }, true},
       {"a watch request of another version",
        [](RawWatcher& r) {
-         r.Message(screen::kWatchAttach, std::string(screen::kWatchMagic) + "\x02");
-         r.Message(screen::kWatchKeys, "Q");
+         r.Message(watch::kWatchAttach, std::string(watch::kWatchMagic) + "\x02");
+         r.Message(watch::kWatchKeys, "Q");
        },
        true},
       {"a message longer than any watcher's",
        [](RawWatcher& r) {
-         r.Message(screen::kWatchAttach, screen::EncodeAttach());
-         r.Message(screen::kWatchKeys, std::string(300, 'Q'));
+         r.Message(watch::kWatchAttach, watch::EncodeAttach());
+         r.Message(watch::kWatchKeys, std::string(300, 'Q'));
        },
        true},
       {"a two-code key cut in half",
        [](RawWatcher& r) {
-         r.Message(screen::kWatchAttach, screen::EncodeAttach());
-         r.Message(screen::kWatchKeys, std::string("Q\0", 2));
+         r.Message(watch::kWatchAttach, watch::EncodeAttach());
+         r.Message(watch::kWatchKeys, std::string("Q\0", 2));
        },
        true},
       {"an unknown message after the request",
        [](RawWatcher& r) {
-         r.Message(screen::kWatchAttach, screen::EncodeAttach());
+         r.Message(watch::kWatchAttach, watch::EncodeAttach());
          r.Message('X', "Q");
        },
        true},
       {"vanishing in the middle of a keys message",
        [&cut](RawWatcher& r) {
-         r.Message(screen::kWatchAttach, screen::EncodeAttach());
+         r.Message(watch::kWatchAttach, watch::EncodeAttach());
          r.Send(cut);
          r.Close();
        },
@@ -516,7 +516,7 @@ TEST_F(Watch, SocketIsGoneAfterEveryWayOut) {
     auto door = DoorAtMenu();
     ASSERT_TRUE(board.Exists("pirax-node01.sock")) << c.what;
     RawWatcher watching(SocketPath());
-    watching.Message(screen::kWatchAttach, screen::EncodeAttach());
+    watching.Message(watch::kWatchAttach, watch::EncodeAttach());
     c.end(*door);
     EXPECT_EQ(door->Wait(), c.code) << c.what;
     EXPECT_FALSE(board.Exists("pirax-node01.sock")) << c.what;
