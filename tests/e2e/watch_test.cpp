@@ -14,8 +14,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
 #include "platform/watch/protocol.h"
 #include "tests/support/board.h"
@@ -429,6 +431,48 @@ TEST_F(Watch, GarbageOrAVanishingWatcherChangesNothing) {
   ASSERT_TRUE(door->WaitFor("Sorry No"));
   door->Type("\rQ");
   EXPECT_EQ(door->Wait(), 0);
+}
+
+// A watcher whose door sends what no door of this version sends (a frame
+// of another size, a message longer than any door's) leaves at once with
+// its terminal back, rather than drawing it or waiting on.
+TEST_F(Watch, WatcherLeavesADoorItCannotRead) {
+  struct Case {
+    const char* what;
+    std::string message;
+  };
+  std::string wrongFrame, tooLong;
+  watch::AppendWatchMessage(wrongFrame, watch::kWatchFrame, std::string(40, 'x'));
+  watch::AppendWatchMessage(tooLong, watch::kWatchFrame, std::string(9000, 'x'));
+  for (const Case& c : {Case{"a frame of another size", wrongFrame}, Case{"a message too long", tooLong}}) {
+    // The door's side of the socket, played here.
+    std::filesystem::remove(SocketPath());
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", SocketPath().c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    std::thread door([&] {
+      int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      std::string hello;
+      watch::AppendWatchMessage(hello, watch::kWatchHello,
+                                watch::EncodeHello(watch::WatchFacts{1, 30, "John Smith", "Toronto", "at the menu"}));
+      (void)::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+      char request[64];
+      (void)::recv(fd, request, sizeof request, 0);  // the watch request
+      (void)::send(fd, c.message.data(), c.message.size(), MSG_NOSIGNAL);
+      ::recv(fd, request, sizeof request, 0);  // until the watcher goes
+      ::close(fd);
+    });
+    int code = 0;
+    std::string printed = Run({"1"}, board.path(), &code);
+    door.join();
+    ::close(listener);
+    EXPECT_EQ(code, 1) << c.what;
+    EXPECT_NE(printed.find("pirax: node 1's door sent what this pirax cannot read"), std::string::npos)
+        << c.what << ": " << printed;
+  }
 }
 
 // A socket file nobody listens on, as a killed door leaves it.
