@@ -27,7 +27,7 @@ watch::WatchFacts SessionFacts(const Runtime& rt) {
 void Runtime::OfferSysopScreen() {
   std::string setting = p_.env().Value("PIRAX_WATCH");
   if (strcasecmp(setting.c_str(), "off") == 0 || strcasecmp(setting.c_str(), "none") == 0) return;
-  p_.terminal().watchOffer = {std::string(watch::kDoorPrefix), [this] { return SessionFacts(*this); }};
+  p_.terminal().watchOffer() = {std::string(watch::kDoorPrefix), [this] { return SessionFacts(*this); }};
 }
 
 }  // namespace door

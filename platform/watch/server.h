@@ -48,6 +48,8 @@ namespace watch {
 
 class WatchServer {
  public:
+  // The program's offer as it stands (null or an empty prefix: none yet).
+  using OfferSource = std::function<const WatchOffer*()>;
   using DebugSink = Sink;
   using Now = std::function<int64_t()>;  // monotonic milliseconds
   static constexpr int kMaxWatchers = 8;

@@ -36,21 +36,21 @@ struct WatchOffer {
   std::function<WatchFacts()> facts;
 };
 
-// The program's offer as it stands (null or an empty prefix: none yet).
-using OfferSource = std::function<const WatchOffer*()>;
 using Sink = std::function<void(std::string_view)>;
 
 // A terminal's console and keyboard with the watchers added: every frame
 // the console draws goes to the watchers too, and their keys come in as the
 // keyboard's. The screen is offered once the console is allowed to attach
-// and the offer names a node; debug hears the watchers come and go, trouble
-// why the screen could not be offered at all.
+// and the offer, which the program fills in when it knows its session,
+// names a node; debug hears the watchers come and go, trouble why the
+// screen could not be offered at all.
 struct Watched {
   std::unique_ptr<screen::Console> console;
   std::unique_ptr<screen::Keyboard> keyboard;
+  std::shared_ptr<WatchOffer> offer;
 };
 Watched OfferToWatchers(std::unique_ptr<screen::Console> console, std::unique_ptr<screen::Keyboard> keyboard,
-                        OfferSource offer, Sink debug, Sink trouble);
+                        Sink debug, Sink trouble);
 
 // `pirax --watch [N] [-d DIR]` with the words after --watch: lists the live
 // sessions, or attaches to node N's on this terminal. Gives the exit code.

@@ -97,10 +97,11 @@ std::unique_ptr<Keyboard> WithWatchKeys(std::unique_ptr<Keyboard> terminal, std:
   return std::make_unique<WatchKeyboard>(std::move(terminal), std::move(server));
 }
 
-Watched OfferToWatchers(std::unique_ptr<Console> console, std::unique_ptr<Keyboard> keyboard, OfferSource offer,
-                        Sink debug, Sink trouble) {
-  auto server = std::make_shared<WatchServer>(std::move(offer), std::move(debug), std::move(trouble));
-  return {WithWatchers(std::move(console), server), WithWatchKeys(std::move(keyboard), server)};
+Watched OfferToWatchers(std::unique_ptr<Console> console, std::unique_ptr<Keyboard> keyboard, Sink debug,
+                        Sink trouble) {
+  auto offer = std::make_shared<WatchOffer>();
+  auto server = std::make_shared<WatchServer>([offer] { return offer.get(); }, std::move(debug), std::move(trouble));
+  return {WithWatchers(std::move(console), server), WithWatchKeys(std::move(keyboard), server), offer};
 }
 
 }  // namespace watch
