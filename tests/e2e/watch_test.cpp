@@ -149,6 +149,14 @@ class Watcher {
     return true;
   }
   void Types(std::string_view keys) { proc_.Type(keys); }
+  // The terminal changes its size, as a sysop's window does (SIGWINCH).
+  void Resize(int rows, int cols) {
+    Pump(0);  // what was drawn for the old size
+    winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
+    ::ioctl(proc_.fd(), TIOCSWINSZ, &ws);
+    term.Resize(rows, cols);
+    rows_ = rows;
+  }
   int Wait() {
     int code = proc_.Wait();
     Pump(0);
@@ -317,6 +325,27 @@ TEST_F(Watch, WatchersOfAnySizeSeeTheStatusRows) {
     w.Types("\x1d");
     EXPECT_EQ(w.Wait(), 0);
   }
+  door->Type("Q");
+  EXPECT_EQ(door->Wait(), 0);
+}
+
+// A window made larger or smaller while attached: the mirror is laid on the
+// new size at once, with the door's screen as it was.
+TEST_F(Watch, WatcherFollowsItsTerminalsNewSize) {
+  auto door = DoorAtMenu();
+  const termios modes = CookedModes();
+  Watcher w(board.path(), modes, 24, 80);
+  ASSERT_TRUE(w.Until([&] { return w.RowHas(23, "John Smith of Toronto"); }, door.get())) << w.term.Row(23);
+  struct Case { int rows, cols, statusRow; };
+  for (const Case& c : {Case{30, 100, 24}, Case{24, 80, 23}}) {
+    w.Resize(c.rows, c.cols);
+    ASSERT_TRUE(w.Until([&] { return w.RowHas(c.statusRow, "John Smith of Toronto"); }, door.get()))
+        << c.rows << " rows: " << w.term.Row(c.statusRow);
+    EXPECT_TRUE(w.RowHas(c.statusRow + 1, "Security: 100")) << c.rows << " rows";
+    EXPECT_TRUE(w.Shows("Make a Choice Now")) << c.rows << " rows";
+  }
+  w.Types("\x1d");
+  EXPECT_EQ(w.Wait(), 0);
   door->Type("Q");
   EXPECT_EQ(door->Wait(), 0);
 }
