@@ -1,6 +1,7 @@
-// The sysop's screen offered to watchers: a Unix-domain socket in the
-// program's working directory, PREFIXNN.sock (NN the node), on which any
-// number of watchers see the 80 x 25 mirror and type as the node's keyboard.
+// The door's side of the watch: the sysop's screen offered to watchers on
+// a Unix-domain socket in the program's working directory, PREFIXNN.sock
+// (NN the node), on which any number of watchers see the 80 x 25 mirror and
+// type as the node's keyboard.
 //
 // One program per node: the socket is guarded by PREFIXNN.lock beside it,
 // on which the door holds an fcntl write lock for as long as it offers the

@@ -311,17 +311,25 @@ TEST_F(Watch, AttachedWatcherIsTheNodesScreenAndKeyboard) {
   EXPECT_FALSE(board.Exists("pirax-node01.sock"));
 }
 
+// A terminal size and the row the status rows start on there.
+struct Size { int rows, cols, statusRow; };
+
+// The door at its menu mirrored on w's terminal of that size: the status
+// rows where the door's own console puts them, the session above.
+void ExpectMirrorLaidOn(Watcher& w, DoorProcess& door, const Size& size) {
+  ASSERT_TRUE(w.Until([&] { return w.RowHas(size.statusRow, "John Smith of Toronto"); }, &door))
+      << size.rows << " rows: " << w.term.Row(size.statusRow);
+  EXPECT_TRUE(w.RowHas(size.statusRow + 1, "Security: 100")) << size.rows << " rows";
+  EXPECT_TRUE(w.Shows("Make a Choice Now")) << size.rows << " rows";
+}
+
 // The watcher's terminal is drawn on as the door's own console would be.
 TEST_F(Watch, WatchersOfAnySizeSeeTheStatusRows) {
   auto door = DoorAtMenu();
   const termios modes = CookedModes();
-  struct Case { int rows, cols, statusRow; };
-  for (const Case& c : {Case{24, 80, 23}, Case{30, 100, 24}}) {
+  for (const Size& c : {Size{24, 80, 23}, Size{30, 100, 24}}) {
     Watcher w(board.path(), modes, c.rows, c.cols);
-    ASSERT_TRUE(w.Until([&] { return w.RowHas(c.statusRow, "John Smith of Toronto"); }, door.get()))
-        << c.rows << " rows: " << w.term.Row(c.statusRow);
-    EXPECT_TRUE(w.RowHas(c.statusRow + 1, "Security: 100")) << c.rows << " rows";
-    EXPECT_TRUE(w.Shows("Make a Choice Now")) << c.rows << " rows";
+    ExpectMirrorLaidOn(w, *door, c);
     w.Types("\x1d");
     EXPECT_EQ(w.Wait(), 0);
   }
@@ -335,14 +343,10 @@ TEST_F(Watch, WatcherFollowsItsTerminalsNewSize) {
   auto door = DoorAtMenu();
   const termios modes = CookedModes();
   Watcher w(board.path(), modes, 24, 80);
-  ASSERT_TRUE(w.Until([&] { return w.RowHas(23, "John Smith of Toronto"); }, door.get())) << w.term.Row(23);
-  struct Case { int rows, cols, statusRow; };
-  for (const Case& c : {Case{30, 100, 24}, Case{24, 80, 23}}) {
+  ExpectMirrorLaidOn(w, *door, {24, 80, 23});
+  for (const Size& c : {Size{30, 100, 24}, Size{24, 80, 23}}) {
     w.Resize(c.rows, c.cols);
-    ASSERT_TRUE(w.Until([&] { return w.RowHas(c.statusRow, "John Smith of Toronto"); }, door.get()))
-        << c.rows << " rows: " << w.term.Row(c.statusRow);
-    EXPECT_TRUE(w.RowHas(c.statusRow + 1, "Security: 100")) << c.rows << " rows";
-    EXPECT_TRUE(w.Shows("Make a Choice Now")) << c.rows << " rows";
+    ExpectMirrorLaidOn(w, *door, c);
   }
   w.Types("\x1d");
   EXPECT_EQ(w.Wait(), 0);
