@@ -59,7 +59,6 @@ class Runtime final : public BoardSetup {
   // Offers the screen unless PIRAX_WATCH is off; the socket appears once
   // the drop file has been read.
   void OfferSysopScreen();
-  screen::WatchFacts WatchFacts();
 
   // --- start-up and debug log (runtime/startup.cpp)
   void RuntimeStartup();
