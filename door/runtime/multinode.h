@@ -62,6 +62,7 @@ struct LineCaller {
 // The layout the size of USERON.BBS in systemDir tells: not a whole
 // multiple of 67 bytes means the 104-byte records of RemoteAccess 2.x.
 bool UseronNewLayout(const dos::Paths& paths, const std::string& systemDir);
+bool UseronNewLayout(uint64_t bytes);  // the same for a file of that many bytes
 
 class MultiNode {
  public:

@@ -14,6 +14,7 @@
 #include <array>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "common/records.h"
@@ -135,26 +136,33 @@ uint64_t RecordReader::Bytes() const {
 UseronFile::UseronFile(const dos::Paths& paths, dos::Clock& clock, bool strict, const std::string& systemDir,
                        bool ownRoster, ReadBlock* block)
     : paths_(paths), clock_(clock), file_(paths, kUseronNewSize, block), name_(systemDir + "useron.bbs"),
-      strict_(strict), own_(ownRoster) {
-  newLayout_ = UseronNewLayout(paths_, systemDir);
-}
+      strict_(strict), own_(ownRoster) {}
 
 int UseronFile::Open() {
-  const size_t size = newLayout_ ? kUseronNewSize : kUseronOldSize;
   line_ = 0;
   if (own_) {
+    newLayout_ = UseronNewLayout(dos::FileSizeOf(paths_, name_));
+    const size_t size = newLayout_ ? kUseronNewSize : kUseronOldSize;
     // Our own file holds whole records only; a tail cut by a full disk is left unread.
     int err = ReadRoster(paths_, clock_, name_, snapshot_);
     if (err != 0) return err;
     reads_ = static_cast<uint32_t>(snapshot_.size() / size);
     return 0;
   }
-  // Only ever read: a USERON.BBS the board keeps read-only still lists.
-  int err = file_.Open(name_, size);
-  if (err != 0) return err;
-  reads_ = static_cast<uint32_t>(file_.Bytes() / size);
-  if (strict_ && file_.Bytes() % size != 0) ++reads_;
-  line_ = 0;
+  // Only ever read: a USERON.BBS the board keeps read-only still lists. The
+  // layout is the opened file's own size, so the records read are of the
+  // file measured (no search of the directory for it each time).
+  int err = file_.Open(name_);
+  if (err != 0) {
+    newLayout_ = UseronNewLayout(dos::FileSizeOf(paths_, name_));
+    return err;
+  }
+  const uint64_t bytes = file_.Bytes();
+  newLayout_ = UseronNewLayout(bytes);
+  const size_t size = newLayout_ ? kUseronNewSize : kUseronOldSize;
+  file_.SetRecordSize(size);
+  reads_ = static_cast<uint32_t>(bytes / size);
+  if (strict_ && bytes % size != 0) ++reads_;
   return 0;
 }
 
@@ -178,8 +186,12 @@ MultiNode::~MultiNode() = default;
 
 bool MultiNode::Active() const { return n_.session.MultiNode && n_.session.RemoteAccessMode; }
 
+bool UseronNewLayout(uint64_t bytes) {
+  return std::min<uint64_t>(bytes, std::numeric_limits<uint32_t>::max()) % kUseronOldSize != 0;
+}
+
 bool UseronNewLayout(const dos::Paths& paths, const std::string& systemDir) {
-  return dos::FileSizeOf(paths, systemDir + "useron.bbs") % kUseronOldSize != 0;
+  return UseronNewLayout(dos::FileSizeOf(paths, systemDir + "useron.bbs"));
 }
 
 bool KeepsOwnRoster(const NodeSeams& n) {
@@ -249,8 +261,9 @@ int16_t MultiNode::FindUserLine() {
   if (!Active()) return 1;
   if (OwnRoster() && roster_.joined()) return static_cast<int16_t>(roster_.line());  // the record we wrote
   UseronFile f(n_.paths(), n_.host.clock(), false, n_.board.SystemDir(), OwnRoster());
+  const int err = f.Open();
   n_.session.UseronNewLayout = f.newLayout();
-  if (f.Open() != 0) return 0;
+  if (err != 0) return 0;
   const std::string me = UpperStr(n_.session.UserName);
   int16_t found = -1;
   UseronRecord r;
@@ -264,8 +277,9 @@ int16_t MultiNode::FindUserLine() {
 LineCaller MultiNode::CallerOn(int16_t line) {
   if (!Active()) return {};
   UseronFile f(n_.paths(), n_.host.clock(), false, n_.board.SystemDir(), OwnRoster());
+  const int err = f.Open();
   n_.session.UseronNewLayout = f.newLayout();
-  if (f.Open() != 0) return {};
+  if (err != 0) return {};
   UseronRecord r;
   while (f.Next(r)) {
     if (f.line() == line) return {charset::Harmless(r.Name), r.DoNotDisturb == 0};  // shown to the caller
@@ -288,8 +302,9 @@ void MultiNode::WhoIsOnline() {
 
   const std::string sys = n_.board.SystemDir();
   UseronFile useron(n_.paths(), n_.host.clock(), true, sys, OwnRoster(), &scratch_->useronBlock);
+  const int err = useron.Open();
   n_.session.UseronNewLayout = useron.newLayout();
-  if (useron.Open() != 0) return;
+  if (err != 0) return;
   const std::string msgDir = MessageDir(n_, sys);
   RecordReader kestrix(n_.paths(), kKestrixSize, &scratch_->kestrixBlock);
   const std::string kestrixName = sys + "Kestrix.Use";

@@ -62,6 +62,8 @@ class RecordReader {
   [[nodiscard]] int Next(const uint8_t*& record);
   // The file's bytes (0 when its size cannot be read).
   uint64_t Bytes() const;
+  // Records of this size from the next read on (set before the first Next).
+  void SetRecordSize(size_t recordSize) { size_ = recordSize; }
   bool IsOpen() const { return static_cast<bool>(fd_); }
 
  private:
@@ -75,9 +77,10 @@ class RecordReader {
   bool eof_ = false;
 };
 
-// USERON.BBS opened for one pass. Constructing it measures the file: a size
-// that is not a whole multiple of 67 means the 104-byte layout (newLayout),
-// which every reader takes into the Session record before it reads. The
+// USERON.BBS opened for one pass. Open measures the file: a size that is
+// not a whole multiple of 67 means the 104-byte layout (newLayout), which
+// every reader takes into the Session record after Open (when Open fails,
+// the layout the name's size tells). The
 // door's own roster is read whole at Open, its records of dead doors as
 // free lines.
 class UseronFile {

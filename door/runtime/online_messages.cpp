@@ -391,8 +391,9 @@ std::string MultiNode::LineMessageFile(int line) {
 bool Broadcast(const NodeSeams& n, std::string_view sender, const std::function<std::string(bool newLayout)>& text,
                const std::function<void(const BroadcastLine&)>& told) {
   UseronFile useron(n.paths(), n.host.clock(), true, n.board.SystemDir(), KeepsOwnRoster(n));
+  const int err = useron.Open();
   n.session.UseronNewLayout = useron.newLayout();
-  dos::Check(useron.Open());
+  dos::Check(err);
   const std::string message = text(useron.newLayout());
   const std::string dir = MessageDir(n);
   bool sent = false;

@@ -3,7 +3,10 @@
 // shows those bytes as pictures (a smiley, card suits, arrows, a house).
 #include "platform/charset/cp437.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 namespace charset {
 
@@ -106,10 +109,27 @@ std::string Cp437ToUtf8(std::string_view bytes) {
 }
 
 void MakeHarmless(std::string& cp437, bool asciiOnly) {
-  for (char& c : cp437) {
+  // Most text holds no such byte: eight bytes are looked at in one step, and
+  // only a word that has one is gone through byte by byte. Each test below
+  // is exact for "some byte of the word is one" (no false answer for a word
+  // without one).
+  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+  auto anyBelow = [](uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kHigh; };
+  const uint64_t highMask = asciiOnly ? kHigh : 0;
+  auto fix = [asciiOnly](char& c) {
     const auto b = static_cast<unsigned char>(c);
     if (b < 0x20 || b == 0x7F || (asciiOnly && b > 0x7F)) c = '?';
+  };
+  char* p = cp437.data();
+  const size_t size = cp437.size();
+  size_t i = 0;
+  for (; i + 8 <= size; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if ((anyBelow(w, 0x20) | anyBelow(w ^ (kOnes * 0x7F), 1) | (w & highMask)) == 0) continue;
+    std::for_each(p + i, p + i + 8, fix);
   }
+  std::for_each(p + i, p + size, fix);
 }
 
 std::string Harmless(std::string_view cp437, bool asciiOnly) {

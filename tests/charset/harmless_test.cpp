@@ -1,0 +1,37 @@
+// Harmless, which every screen's copy of other people's text passes
+// through: each byte value at each place of a text longer than a word, in
+// both modes, since the text is looked at eight bytes at a time.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/charset/cp437.h"
+
+namespace {
+
+bool Replaced(unsigned b, bool asciiOnly) { return b < 0x20 || b == 0x7F || (asciiOnly && b > 0x7E); }
+
+TEST(Harmless, EveryByteAtEveryPlace) {
+  for (bool asciiOnly : {false, true}) {
+    for (unsigned b = 0; b < 256; ++b) {
+      for (size_t at = 0; at < 17; ++at) {
+        std::string text = "Caller Number 17!";
+        text[at] = static_cast<char>(b);
+        std::string want = text;
+        if (Replaced(b, asciiOnly)) want[at] = '?';
+        ASSERT_EQ(charset::Harmless(text, asciiOnly), want) << "byte " << b << " at " << at << " asciiOnly " << asciiOnly;
+      }
+    }
+  }
+}
+
+TEST(Harmless, WordsWithSeveralAndShortTails) {
+  // Bytes that sit next to each other (one's borrow reaching the next) and
+  // texts shorter than a word.
+  EXPECT_EQ(charset::Harmless(std::string("\x1f\x20\x7f\x7e\x00\x01\xff\x80" "ab", 10)), "? ?~??\xff\x80" "ab");
+  EXPECT_EQ(charset::Harmless(std::string("\x1f\x20\x7f\x7e\x00\x01\xff\x80" "ab", 10), true), "? ?~????ab");
+  EXPECT_EQ(charset::Harmless("a\x1b[", false), "a?[");
+  EXPECT_EQ(charset::Harmless(""), "");
+}
+
+}  // namespace
