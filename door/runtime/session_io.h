@@ -87,6 +87,9 @@ class SessionIo {
   void BeginFile();
   bool EmitFile(std::string_view text, bool look = true);
   void EndFileLine(bool plain, size_t length);
+  // Whole lines of glyphs, each ended by CR LF, taken as EmitFile and
+  // EndFileLine take them line by line (only while no hot key is looked for).
+  void EmitFileLines(std::string_view lines);
   void FlushFile();
   // The display is over: the batch buffers give their room back, so a door
   // that has shown a large file does not idle at the menu holding it.
@@ -144,6 +147,9 @@ class SessionIo {
   // transmit; a link held back too long ends the door with 7. Gives the
   // answer of the last status call (-1 for none).
   int ToCaller(std::string_view bytes);
+  // A batch of whole file lines, marked in fileMarks_, to the caller and the
+  // sysop's screen; the next batch is sized by how long this one took.
+  void SendFileBatch(std::string_view bytes);
 
   Runtime& rt_;
   Platform& p_;
@@ -175,7 +181,7 @@ class SessionIo {
   std::string filePending_;
   std::vector<LineMark> fileMarks_;
   std::vector<uint32_t> fileRuns_;  // per mark: plain lines in a row from it
-  size_t batchLimit_ = 0;           // 0 sends each line (a slow link)
+  size_t batchLimit_ = 0;           // 0 sends each line (a very slow link)
 };
 
 }  // namespace door

@@ -258,9 +258,13 @@ const std::string& FossilDriver::Wire(Port& p, std::string_view bytes) {
 }
 
 // Queues a run of wire bytes, writing and waiting for room as it fills. A
-// run of half a buffer or more, with nothing before it, is written straight
-// from where it lies for as long as the link takes it at once.
+// run that does not fit beside what is buffered waits for the buffer to be
+// written out first, so a slow caller's bytes are not moved up the buffer
+// each time the link takes a few. A run of half a buffer or more, with
+// nothing before it, is written straight from where it lies for as long as
+// the link takes it at once.
 uint8_t FossilDriver::QueueBlock(Port& p, const uint8_t* data, size_t n) {
+  if (p.Pending() > 0 && (p.Free() < n || n >= p.outSize / 2) && !Drain(p, p.outSize)) return kTransmitFailed;
   while (n >= p.outSize / 2 && p.Pending() == 0 && p.state == PortState::kOpen) {
     IoResult r = p.link->Write(data, n);
     if (r.status == IoStatus::kClosed) {
