@@ -245,17 +245,17 @@ void SessionIo::EndFileLine(bool plain, size_t length) {
   FlushFile();
 }
 
-void SessionIo::EmitFileLines(std::string_view lines) {
-  size_t from = 0;  // lines[from, at) are batched but not yet in filePending_
-  for (size_t at = 0; at < lines.size();) {
-    const void* nl = std::memchr(lines.data() + at, '\n', lines.size() - at);
-    const size_t end = nl ? static_cast<size_t>(static_cast<const char*>(nl) - lines.data()) + 1 : lines.size();
+void SessionIo::EmitFileLines(std::string_view lines, std::span<const uint32_t> ends) {
+  size_t from = 0, at = 0;  // lines[from, at) are batched but not yet in filePending_
+  for (const uint32_t end : ends) {
     const size_t length = end - at - 2;
     fileMarks_.push_back({filePending_.size() + (end - from),
                           length < static_cast<size_t>(screen::kCols) ? static_cast<uint8_t>(length) : kNotPlain});
     at = end;
     if (filePending_.size() + (at - from) < batchLimit_) continue;
-    // A full batch goes out from where it lies when nothing is gathered before it.
+    // Nothing gathered before: a short rest joins this batch rather than be
+    // copied to wait for the next lines.
+    if (filePending_.empty() && ends.back() - at < batchLimit_ / 2) continue;
     if (filePending_.empty()) {
       SendFileBatch(lines.substr(from, at - from));
     } else {
@@ -266,7 +266,13 @@ void SessionIo::EmitFileLines(std::string_view lines) {
     fileMarks_.clear();
     from = at;
   }
-  filePending_.append(lines, from, std::string_view::npos);
+  // So does a rest of half a batch or more.
+  if (filePending_.empty() && at - from >= batchLimit_ / 2 && at > from) {
+    SendFileBatch(lines.substr(from, at - from));
+    fileMarks_.clear();
+    return;
+  }
+  filePending_.append(lines, from, at - from);
 }
 
 void SessionIo::EndFile() {

@@ -87,9 +87,11 @@ class SessionIo {
   void BeginFile();
   bool EmitFile(std::string_view text, bool look = true);
   void EndFileLine(bool plain, size_t length);
-  // Whole lines of glyphs, each ended by CR LF, taken as EmitFile and
-  // EndFileLine take them line by line (only while no hot key is looked for).
-  void EmitFileLines(std::string_view lines);
+  // Whole lines of glyphs, each ended by CR LF (ends: where each line's LF
+  // is passed), taken as EmitFile and EndFileLine take them line by line
+  // (only while no hot key is looked for). Batches go out from where the
+  // lines lie whenever nothing is gathered before them.
+  void EmitFileLines(std::string_view lines, std::span<const uint32_t> ends);
   void FlushFile();
   // The display is over: the batch buffers give their room back, so a door
   // that has shown a large file does not idle at the menu holding it.

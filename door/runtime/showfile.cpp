@@ -12,6 +12,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/runtime/runtime.h"
 #include "door/runtime/text.h"
@@ -92,14 +93,17 @@ size_t FirstBelowSpace(const uint8_t* b, size_t from, size_t to) {
 // How much of bytes is whole lines that show as they stand: glyphs only (no
 // control code, no byte the stream acts on), at most 255 of them (a longer
 // line is cut), each ended by CR LF.
-size_t PlainLines(std::string_view bytes) {
+// ends gets where each of them ends.
+size_t PlainLines(std::string_view bytes, std::vector<uint32_t>& ends) {
   const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
-  const size_t size = bytes.size();
+  const size_t size = std::min<size_t>(bytes.size(), UINT32_MAX);
+  ends.clear();
   size_t at = 0;
   for (;;) {
     const size_t end = FirstBelowSpace(b, at, size);
     if (end + 1 >= size || b[end] != '\r' || b[end + 1] != '\n' || end - at > 255) return at;
     at = end + 2;
+    ends.push_back(static_cast<uint32_t>(at));
   }
 }
 
@@ -191,12 +195,13 @@ bool Display::Run(dos::TextFile& f) {
   // and ended by CR LF, go to the caller as they lie in the file's buffer:
   // runs of them are found in one pass and batched whole.
   const bool runs = !io.HotKeysActive() && (promptColor_ == 0 || pauseMode_ == 0);
+  std::vector<uint32_t> ends;
   while (!f.Eof()) {
     if (runs) {
       const std::string_view ahead = f.Buffered();
-      const size_t n = PlainLines(ahead);
+      const size_t n = PlainLines(ahead, ends);
       if (n > 0) {
-        io.EmitFileLines(ahead.substr(0, n));
+        io.EmitFileLines(ahead.substr(0, n), ends);
         f.Skip(n);
         continue;
       }

@@ -224,7 +224,9 @@ bool TextFile::Eof() {
 
 std::string_view TextFile::Buffered() {
   if (fd_ < 0 || writing_ || deferredError_ != 0) return {};
-  if (pos_ >= buf_.size()) {
+  // A line cut by the end of what was read is read on, so that the bytes
+  // given start and end at lines where the file has them.
+  if (buf_.find('\n', pos_) == std::string::npos) {
     if (int err = Fill(); err != 0) {
       deferredError_ = err;
       return {};
