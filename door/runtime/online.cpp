@@ -84,20 +84,18 @@ void EncodeUseronNew(const UseronRecord& r, int line, uint8_t* rec) {
   rec[kNewLayout.status] = r.Status;
 }
 
-RecordReader::~RecordReader() {
-  if (fd_ >= 0) (void)paths_.fs().Close(fd_);
-}
+RecordReader::~RecordReader() = default;
 
 int RecordReader::Open(std::string_view name, size_t recordSize) {
   if (recordSize != 0) size_ = recordSize;
   dos::Opened o = dos::OpenDosName(paths_, name, O_RDONLY);
   if (o.error != 0) return o.error;
-  fd_ = o.fd;
+  fd_ = dos::OwnedFd(paths_.fs(), o.fd);  // a file opened before is closed
   return 0;
 }
 
 int RecordReader::Next(const uint8_t*& record) {
-  if (fd_ < 0) return 103;
+  if (!fd_) return 103;
   if (have_ - pos_ < size_ && !eof_ && error_ == 0) {
     constexpr size_t kBlock = 64 * 1024;
     const size_t want = std::max(kBlock, size_);
@@ -112,7 +110,7 @@ int RecordReader::Next(const uint8_t*& record) {
     }
     have_ -= pos_;
     pos_ = 0;
-    ssize_t got = dos::ReadFull(paths_.fs(), fd_, block_->bytes.get() + have_, want);
+    ssize_t got = dos::ReadFull(paths_.fs(), fd_.get(), block_->bytes.get() + have_, want);
     if (got > 0) have_ += static_cast<size_t>(got);
     if (got < 0) error_ = dos::DosErrorFromErrno(static_cast<int>(got), false);
     if (got >= 0 && static_cast<size_t>(got) < want) eof_ = true;  // ReadFull is short only at the end
@@ -130,11 +128,9 @@ int RecordReader::Next(const uint8_t*& record) {
 
 uint64_t RecordReader::Bytes() const {
   struct stat st{};
-  if (fd_ < 0 || paths_.fs().Fstat(fd_, &st) != 0) return 0;
+  if (!fd_ || paths_.fs().Fstat(fd_.get(), &st) != 0) return 0;
   return static_cast<uint64_t>(st.st_size);
 }
-
-uint32_t RecordReader::RecordCount() const { return static_cast<uint32_t>(Bytes() / size_); }
 
 UseronFile::UseronFile(Runtime& rt, bool strict) : UseronFile(rt, strict, rt.SystemDir()) {}
 
@@ -149,7 +145,7 @@ int UseronFile::Open() {
   line_ = 0;
   if (own_) {
     // Our own file holds whole records only; a tail cut by a full disk is left unread.
-    int err = ReadRoster(rt_.paths(), name_, snapshot_);
+    int err = ReadRoster(rt_.paths(), rt_.platform().clock(), name_, snapshot_);
     if (err != 0) return err;
     reads_ = static_cast<uint32_t>(snapshot_.size() / size);
     return 0;
@@ -230,7 +226,7 @@ bool MultiNode::JoinRoster() {
   uint8_t rec[kUseronNewSize];
   EncodeUseronNew(r, line, rec);
   const std::string name = rt_.ValidateDir(".\\") + "USERON.BBS";
-  int err = roster_.Join(rt_.paths(), name, line, rec);
+  int err = roster_.Join(rt_.paths(), rt_.platform().clock(), name, line, rec);
   if (err != 0) {
     // The sysop hears of it without the debug log: who is online lists
     // nobody, not even this caller, and other nodes cannot write here.

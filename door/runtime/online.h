@@ -11,6 +11,7 @@
 
 #include "door/runtime/runtime.h"
 #include "platform/dos/file.h"
+#include "platform/dos/owned_fd.h"
 
 namespace door {
 
@@ -59,15 +60,14 @@ class RecordReader {
   // The next record, valid until the next call: 0 with record set, or the
   // error (100 past the end or for a short last record).
   [[nodiscard]] int Next(const uint8_t*& record);
-  // Whole records in the file (0 when its size cannot be read), and its bytes.
-  uint32_t RecordCount() const;
+  // The file's bytes (0 when its size cannot be read).
   uint64_t Bytes() const;
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return static_cast<bool>(fd_); }
 
  private:
   const dos::Paths& paths_;
   size_t size_;
-  int fd_ = -1;
+  dos::OwnedFd fd_;
   ReadBlock own_;
   ReadBlock* block_;  // a block (64 KiB, or the record size when larger) and a record more
   size_t have_ = 0, pos_ = 0;

@@ -52,6 +52,7 @@
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
 #include "platform/dos/host_io.h"
+#include "platform/dos/owned_fd.h"
 #include "platform/dos/shared.h"
 
 namespace door {
@@ -88,6 +89,11 @@ off_t LineSlot(const std::string& host) {
   return n;
 }
 
+// What a node waiting for a lock does between two tries: a millisecond's wait.
+std::function<void()> OneMs(Runtime& rt) {
+  return [&rt] { rt.Delay(1); };
+}
+
 // The lock of one line, and the lock of its fetch. Where USERON.BBS cannot
 // be opened for writing (a board's read-only file, no file at all) or the
 // file system keeps no locks, the line goes unguarded and only the
@@ -96,52 +102,42 @@ class LineLock {
  public:
   LineLock(Runtime& rt, const std::string& messageHost) : rt_(rt), fs_(rt.paths().fs()), slot_(LineSlot(messageHost)) {
     dos::Resolved where = rt.paths().Resolve(rt.SystemDir() + "useron.bbs");
-    if (where.error == 0 && !where.isDir) fd_ = dos::OpenShared(rt.paths(), where.host, O_RDWR, 0);
+    if (where.error == 0 && !where.isDir) fd_ = dos::OwnedFd(fs_, dos::OpenShared(rt.paths(), where.host, O_RDWR, 0));
   }
-  ~LineLock() {
-    if (fd_ >= 0) (void)fs_.Close(fd_);  // every lock of ours goes with it
-  }
-  LineLock(const LineLock&) = delete;
-  LineLock& operator=(const LineLock&) = delete;
 
   // Waits for the line; false when a holder kept it kLockTries ms.
   bool Hold() {
-    if (fd_ < 0 || held_) return true;
-    for (int i = 0; i < kLockTries; ++i) {
-      int rc = fs_.Lock(fd_, Kind::Exclusive, kLineLockBase + slot_, 1);
-      if (rc == 0) return held_ = true;
-      if (rc != -EAGAIN) return true;  // no locks here: unguarded
-      rt_.Delay(1);
-    }
-    return false;
+    if (!fd_ || held_) return true;
+    int rc = dos::LockWaiting(fs_, fd_.get(), Kind::Exclusive, kLineLockBase + slot_, 1, kLockTries, OneMs(rt_));
+    if (rc == 0) return held_ = true;
+    return rc != -EAGAIN;  // no locks here: unguarded
   }
   void Release() {
-    if (fd_ >= 0 && held_) (void)fs_.Lock(fd_, Kind::Unlock, kLineLockBase + slot_, 1);
+    if (fd_ && held_) (void)fs_.Lock(fd_.get(), Kind::Unlock, kLineLockBase + slot_, 1);
     held_ = false;
   }
   // The line's fetch, for as long as this lock lives; false while another
   // door fetches the same line.
-  bool TryFetch() { return fd_ < 0 || fs_.Lock(fd_, Kind::Exclusive, kFetchLockBase + slot_, 1) != -EAGAIN; }
+  bool TryFetch() { return !fd_ || fs_.Lock(fd_.get(), Kind::Exclusive, kFetchLockBase + slot_, 1) != -EAGAIN; }
 
  private:
   Runtime& rt_;
   dos::HostFs& fs_;
   off_t slot_;
-  int fd_ = -1;
+  dos::OwnedFd fd_;  // every lock of ours goes with it
   bool held_ = false;
 };
 
 // The lock on a message file itself that the previous version's senders
-// and fetchers take: waited for; 0, or the file system's answer (a stale
-// one means look again). Where no locks are kept the file is used unlocked.
-int LockFile(Runtime& rt, dos::HostFs& fs, int fd, Kind kind) {
-  for (int i = 0; i < kLockTries; ++i) {
-    int rc = fs.Lock(fd, kind, 0, 0);
-    if (rc == 0 || dos::NoLocks(rc)) return 0;
-    if (rc != -EAGAIN) return rc;
-    rt.Delay(1);
-  }
-  return -EAGAIN;
+// and fetchers take, waited for, and under it what the server says: that
+// fd is still the live file the name host carries. 0 when both hold; 1
+// when the name must be looked up again; or -errno (-EAGAIN: a holder
+// kept the lock). Where no locks are kept the file is used unlocked.
+int LockTheNamedFile(Runtime& rt, dos::HostFs& fs, int fd, const std::string& host) {
+  int rc = dos::LockWaiting(fs, fd, Kind::Exclusive, 0, 0, kLockTries, OneMs(rt));
+  if (dos::NoLocks(rc)) rc = 0;
+  if (rc == 0) rc = dos::StillTheNamedFile(fs, fd, host);
+  return dos::StaleAnswer(rc) ? 1 : rc;
 }
 
 // Before looking again: the name as the server has it now, so the client
@@ -151,21 +147,6 @@ void LookUpAgain(Runtime& rt, dos::HostFs& fs, const std::string& host) {
   struct stat st{};
   (void)fs.FreshStat(host, &st);
   rt.Delay(kLookAgainPauseMs);
-}
-
-// What the server says of fd and of the name host: 0 when fd is the live
-// file the name carries; 1 when it is not (deleted, renamed, or a stale
-// answer): look again; or the error.
-int StillTheNamedFile(dos::HostFs& fs, int fd, const std::string& host) {
-  struct stat held{}, named{};
-  int rc = fs.Refresh(fd, &held);
-  if (dos::StaleAnswer(rc)) return 1;
-  if (rc != 0) return rc;
-  if (held.st_nlink == 0) return 1;
-  rc = fs.FreshStat(host, &named);
-  if (dos::StaleAnswer(rc)) return 1;
-  if (rc != 0) return rc;
-  return held.st_dev == named.st_dev && held.st_ino == named.st_ino ? 0 : 1;
 }
 
 }  // namespace
@@ -182,23 +163,17 @@ int DeliverMessage(Runtime& rt, std::string_view name, std::string_view bytes) {
     if (!line.Hold()) return 5;
     // Shared files get what the sysop's umask allows, so nodes running
     // under different accounts of one group can all append.
-    int fd = dos::OpenShared(paths, where.host, O_WRONLY | O_APPEND | O_CREAT, 0666);
-    if (dos::StaleAnswer(fd) || fd == -EEXIST) continue;  // a cached name the server knows no more
-    if (fd < 0) return dos::DosErrorFromErrno(fd, true);
-    int rc = LockFile(rt, fs, fd, Kind::Exclusive);
-    if (rc == 0) rc = StillTheNamedFile(fs, fd, where.host);
-    if (rc == 1 || dos::StaleAnswer(rc)) {
-      (void)fs.Close(fd);
-      continue;
-    }
-    if (rc != 0) {
-      (void)fs.Close(fd);
-      return rc == -EAGAIN ? 5 : dos::DosErrorFromErrno(rc, true);
-    }
+    const int opened = dos::OpenShared(paths, where.host, O_WRONLY | O_APPEND | O_CREAT, 0666);
+    if (dos::StaleAnswer(opened) || opened == -EEXIST) continue;  // a cached name the server knows no more
+    if (opened < 0) return dos::DosErrorFromErrno(opened, true);
+    dos::OwnedFd fd(fs, opened);
+    int rc = LockTheNamedFile(rt, fs, fd.get(), where.host);
+    if (rc == 1) continue;
+    if (rc != 0) return rc == -EAGAIN ? 5 : dos::DosErrorFromErrno(rc, true);
     // O_APPEND under the locks: the server's end, not this client's idea of
     // it; a line's file never holds half a message.
-    int err = dos::AppendEntry(fs, fd, bytes);
-    int closed = fs.Close(fd);
+    int err = dos::AppendEntry(fs, fd.get(), bytes);
+    int closed = fd.Close();
     return err != 0 ? err : dos::DosErrorFromErrno(closed, true);
   }
   return 5;
@@ -216,17 +191,12 @@ std::string DirOf(const std::string& name) {
 // or a taken file the previous version's fetch left.
 struct Source {
   std::string host;
-  int fd = -1;
+  dos::OwnedFd fd;
   bool lineFile = false;
   bool writable = true;
   struct timespec mtime{};  // when its last message came
   std::string bytes;        // as the server had it when the fetch began
 };
-
-void Release(dos::HostFs& fs, Source& s) {
-  if (s.fd >= 0) (void)fs.Close(s.fd);
-  s.fd = -1;
-}
 
 // Opens a file for a fetch, for reading and zeroing (read-only where it
 // cannot be written): the descriptor or -errno.
@@ -296,14 +266,16 @@ std::vector<Source> Orphans(Runtime& rt, const std::string& name, bool adopt) {
     if (!IsTakenName(n, base)) continue;
     Source s;
     s.host = hostDir + n;
-    s.fd = OpenForFetch(paths, s.host, s.writable);
-    if (s.fd < 0) continue;
+    s.fd = dos::OwnedFd(fs, OpenForFetch(paths, s.host, s.writable));
+    if (!s.fd) continue;
     struct stat st{};
-    bool ours = fs.LockHeld(s.fd, 0, 0) == 0 && fs.Lock(s.fd, Kind::Shared, 0, 0) == 0 &&
-                ReadFresh(fs, s.fd, s.bytes, st) == 0 && st.st_nlink > 0;
+    const int fd = s.fd.get();
+    bool ours = fs.LockHeld(fd, 0, 0) == 0 && fs.Lock(fd, Kind::Shared, 0, 0) == 0 &&
+                ReadFresh(fs, fd, s.bytes, st) == 0 && st.st_nlink > 0;
+    if (!ours) continue;
     s.mtime = st.st_mtim;
-    if (!ours || !adopt) Release(fs, s);
-    if (ours) found.push_back(std::move(s));
+    if (!adopt) s.fd = dos::OwnedFd();  // only looked at
+    found.push_back(std::move(s));
   }
   std::stable_sort(found.begin(), found.end(), [](const Source& a, const Source& b) {
     return a.mtime.tv_sec != b.mtime.tv_sec ? a.mtime.tv_sec < b.mtime.tv_sec : a.mtime.tv_nsec < b.mtime.tv_nsec;
@@ -321,24 +293,19 @@ int OpenLineFile(Runtime& rt, const std::string& host, Source& s) {
     s = Source{};
     s.host = host;
     s.lineFile = true;
-    s.fd = OpenForFetch(rt.paths(), host, s.writable);
-    if (s.fd == -ENOENT) return 2;
-    if (dos::StaleAnswer(s.fd)) continue;
-    if (s.fd < 0) return dos::DosErrorFromErrno(s.fd, false);
+    const int opened = OpenForFetch(rt.paths(), host, s.writable);
+    if (opened == -ENOENT) return 2;
+    if (dos::StaleAnswer(opened)) continue;
+    if (opened < 0) return dos::DosErrorFromErrno(opened, false);
+    dos::OwnedFd fd(fs, opened);
     // The previous version's senders append under this lock.
-    int rc = LockFile(rt, fs, s.fd, Kind::Exclusive);
-    if (rc == 0) rc = StillTheNamedFile(fs, s.fd, host);
+    int rc = LockTheNamedFile(rt, fs, fd.get(), host);
     struct stat st{};
-    if (rc == 0) rc = ReadFresh(fs, s.fd, s.bytes, st);
-    (void)fs.Lock(s.fd, Kind::Unlock, 0, 0);
-    if (rc == 1 || dos::StaleAnswer(rc)) {
-      Release(fs, s);
-      continue;
-    }
-    if (rc != 0) {
-      Release(fs, s);
-      return rc == -EAGAIN ? 5 : dos::DosErrorFromErrno(rc, false);
-    }
+    if (rc == 0) rc = ReadFresh(fs, fd.get(), s.bytes, st);
+    (void)fs.Lock(fd.get(), Kind::Unlock, 0, 0);
+    if (rc == 1 || dos::StaleAnswer(rc)) continue;
+    if (rc != 0) return rc == -EAGAIN ? 5 : dos::DosErrorFromErrno(rc, false);
+    s.fd = std::move(fd);
     s.mtime = st.st_mtim;
     return 0;
   }
@@ -585,9 +552,6 @@ namespace {
 class Fetch {
  public:
   Fetch(Runtime& rt, const std::string& host) : rt_(rt), fs_(rt.paths().fs()), line_(rt, host) {}
-  ~Fetch() {
-    for (Source& s : sources_) Release(fs_, s);
-  }
   Fetch(const Fetch&) = delete;
   Fetch& operator=(const Fetch&) = delete;
 
@@ -622,9 +586,9 @@ class Fetch {
     if (!s.writable) return;
     (void)line_.Hold();
     const std::string zeros(p.length, '\0');
-    (void)fs_.WriteAt(s.fd, zeros.data(), zeros.size(), static_cast<off_t>(p.at));
+    (void)fs_.WriteAt(s.fd.get(), zeros.data(), zeros.size(), static_cast<off_t>(p.at));
     // The time stays its last message's: the order of files left by killed fetches.
-    if (!s.lineFile) (void)fs_.SetModTime(s.fd, s.mtime);
+    if (!s.lineFile) (void)fs_.SetModTime(s.fd.get(), s.mtime);
     line_.Release();
   }
   // After the show: a last message without a wait for Enter is over too.
@@ -640,8 +604,8 @@ class Fetch {
     for (Source& s : sources_) {
       std::string now;
       struct stat st{};
-      if (s.writable ? ReadFresh(fs_, s.fd, now, st) != 0 || !AllZeros(now) : next_ < pieces_.size()) continue;
-      if (s.lineFile && (!held || StillTheNamedFile(fs_, s.fd, s.host) != 0)) continue;
+      if (s.writable ? ReadFresh(fs_, s.fd.get(), now, st) != 0 || !AllZeros(now) : next_ < pieces_.size()) continue;
+      if (s.lineFile && (!held || dos::StillTheNamedFile(fs_, s.fd.get(), s.host) != 0)) continue;
       int rc = dos::UnlinkShared(rt_.paths(), s.host);
       if (rc != 0 && rc != -ENOENT && err == 0) err = dos::DosErrorFromErrno(rc, true);
     }
@@ -680,15 +644,22 @@ void MultiNode::GetOnlineMessage() {
   // line's own (one fetch of a line at a time).
   const std::string base = where.host.substr(where.host.rfind('/') + 1);
   const std::string showDos = DirOf(name) + kTakenPrefix + "show-" + base;
-  const std::string showHost = paths.Resolve(showDos).host;
+  const dos::Resolved show = paths.Resolve(showDos);
+  // A disk that would not say whether the name is free is its own error,
+  // not a file to write at no name; the messages wait for the next fetch.
+  if (show.error != 0 && show.error != 2) dos::Check(show.error);
+  const std::string& showHost = show.host;
+  // Where it cannot be removed afterwards it stays, the door's own (0600),
+  // and the line's next fetch writes over it.
   try {
     rt_.NewLine();
     rt_.SendLine(0, 15, 0, "");
     const std::string text = fetch.Text();
-    const int fd = dos::OpenShared(paths, showHost, O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    if (fd < 0) dos::Check(dos::DosErrorFromErrno(fd, true));
-    int wrote = dos::WriteFull(fs, fd, text.data(), text.size());
-    int closed = fs.Close(fd);
+    const int opened = dos::OpenShared(paths, showHost, O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (opened < 0) dos::Check(dos::DosErrorFromErrno(opened, true));
+    dos::OwnedFd fd(fs, opened);
+    int wrote = dos::WriteFull(fs, fd.get(), text.data(), text.size());
+    int closed = fd.Close();
     dos::Check(dos::DosErrorFromErrno(wrote != 0 ? wrote : closed, true));
     rt_.ShowFile(15, 1, 14, showDos, "", [&fetch] { fetch.MarkNext(); });
     fetch.MarkTail();

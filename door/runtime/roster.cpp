@@ -12,6 +12,7 @@
 #include <ctime>
 
 #include "platform/dos/host_io.h"
+#include "platform/dos/owned_fd.h"
 #include "platform/dos/shared.h"
 
 namespace door {
@@ -28,19 +29,10 @@ constexpr int kClaimTries = 3000;  // 1 ms apart; a holder keeps a claim for one
 
 off_t RecordAt(int line) { return static_cast<off_t>(line - 1) * static_cast<off_t>(kRosterRecordSize); }
 
-void Pause1ms() {
-  timespec ts{0, 1000000};
-  ::nanosleep(&ts, nullptr);
-}
-
-// Takes a lock, waiting a little for a holder: 0, -EAGAIN after the tries,
-// or the file system's answer.
-int LockWaiting(dos::HostFs& fs, int fd, Kind kind, off_t start, off_t len, int tries) {
-  for (int i = 0;; ++i) {
-    int rc = fs.Lock(fd, kind, start, len);
-    if (rc != -EAGAIN || i + 1 >= tries) return rc;
-    Pause1ms();
-  }
+// Takes claim locks, waiting a little for a holder: 0, -EAGAIN after the
+// tries, or the file system's answer. The waits are the host clock's.
+int Claim(dos::HostFs& fs, dos::Clock& clock, int fd, Kind kind, off_t start, off_t len) {
+  return dos::LockWaiting(fs, fd, kind, start, len, kClaimTries, [&clock] { clock.Sleep(1); });
 }
 
 // --- the record of a door that crashes: cleared from the signal handler
@@ -94,7 +86,7 @@ void UnwatchCrashes() {
 
 }  // namespace
 
-int Roster::Join(const dos::Paths& paths, std::string_view name, int line, const uint8_t* record) {
+int Roster::Join(const dos::Paths& paths, dos::Clock& clock, std::string_view name, int line, const uint8_t* record) {
   if (joined()) return 0;
   if (line < 1 || line > kRosterMaxLine) return 5;
   dos::Resolved where = paths.Resolve(name);
@@ -103,34 +95,33 @@ int Roster::Join(const dos::Paths& paths, std::string_view name, int line, const
   dos::HostFs& fs = paths.fs();
   // What the sysop's umask allows, so doors under several accounts of one
   // group share the file.
-  int fd = dos::OpenShared(paths, where.host, O_RDWR | O_CREAT, 0666);
-  if (fd < 0) return dos::DosErrorFromErrno(fd, true);
-  auto fail = [&](int err) {
-    (void)fs.Close(fd);
-    return err;
-  };
+  const int opened = dos::OpenShared(paths, where.host, O_RDWR | O_CREAT, 0666);
+  if (opened < 0) return dos::DosErrorFromErrno(opened, true);
+  dos::OwnedFd owned(fs, opened);
+  const int fd = owned.get();
   const off_t at = RecordAt(line);
-  if (int rc = LockWaiting(fs, fd, Kind::Exclusive, kClaimBase + line, 1, kClaimTries); rc != 0)
-    return fail(rc == -EAGAIN || dos::NoLocks(rc) ? 5 : dos::DosErrorFromErrno(rc, true));
-  if (fs.LockHeld(fd, at, kRosterRecordSize) != 0) return fail(5);  // the line's door lives
+  if (int rc = Claim(fs, clock, fd, Kind::Exclusive, kClaimBase + line, 1); rc != 0)
+    return rc == -EAGAIN || dos::NoLocks(rc) ? 5 : dos::DosErrorFromErrno(rc, true);
+  if (fs.LockHeld(fd, at, kRosterRecordSize) != 0) return 5;  // the line's door lives
 
   // The size as the server has it: another machine's door may have grown
   // the file a moment ago.
   struct stat st{};
-  if (int rc = fs.Refresh(fd, &st); rc != 0) return fail(dos::DosErrorFromErrno(rc, false));
+  if (int rc = fs.Refresh(fd, &st); rc != 0) return dos::DosErrorFromErrno(rc, false);
   const off_t end = std::max<off_t>(st.st_size, at + static_cast<off_t>(kRosterRecordSize));
   ssize_t n = fs.WriteAt(fd, record, kRosterRecordSize, at);
-  if (n != static_cast<ssize_t>(kRosterRecordSize)) return fail(n < 0 ? dos::DosErrorFromErrno(static_cast<int>(n), true) : 101);
+  if (n != static_cast<ssize_t>(kRosterRecordSize)) return n < 0 ? dos::DosErrorFromErrno(static_cast<int>(n), true) : 101;
   // A size that is a multiple of 67 reads as the 67-byte layout: one free
   // line more keeps the file in its own.
   if (end % 67 == 0) {
     static const uint8_t zeros[kRosterRecordSize] = {};
     (void)fs.WriteAt(fd, zeros, sizeof zeros, end);
   }
-  if (fs.Lock(fd, Kind::Exclusive, at, kRosterRecordSize) != 0) return fail(5);
+  if (fs.Lock(fd, Kind::Exclusive, at, kRosterRecordSize) != 0) return 5;
   (void)fs.Lock(fd, Kind::Unlock, kClaimBase + line, 1);
   fs_ = &fs;
-  fd_ = fd;
+  clock_ = &clock;
+  fd_ = std::move(owned);
   line_ = line;
   // Only the real host's descriptors can be cleared from a signal handler.
   if (&fs == &dos::RealHostFs()) WatchCrashes(fd, line);
@@ -144,23 +135,24 @@ void Roster::Leave() {
   const off_t at = RecordAt(line_);
   // Without the claim (a reader stuck on a dead server) the record is cleared
   // all the same: nobody holds it any more, so no listing shows it.
-  (void)LockWaiting(fs, fd_, Kind::Exclusive, kClaimBase + line_, 1, kClaimTries);
-  (void)fs.Lock(fd_, Kind::Unlock, at, kRosterRecordSize);
+  (void)Claim(fs, *clock_, fd_.get(), Kind::Exclusive, kClaimBase + line_, 1);
+  (void)fs.Lock(fd_.get(), Kind::Unlock, at, kRosterRecordSize);
   static const uint8_t zeros[kRosterRecordSize] = {};
-  (void)fs.WriteAt(fd_, zeros, sizeof zeros, at);
-  (void)fs.Close(fd_);  // the claim goes with it
-  fd_ = -1;
+  (void)fs.WriteAt(fd_.get(), zeros, sizeof zeros, at);
+  fd_ = dos::OwnedFd();  // the claim goes with it
   fs_ = nullptr;
+  clock_ = nullptr;
   line_ = 0;
 }
 
-int ReadRoster(const dos::Paths& paths, std::string_view name, std::string& bytes) {
+int ReadRoster(const dos::Paths& paths, dos::Clock& clock, std::string_view name, std::string& bytes) {
   bytes.clear();
   dos::Opened o = dos::OpenDosName(paths, name, O_RDONLY);
   if (o.error != 0) return o.error;
   dos::HostFs& fs = paths.fs();
+  const dos::OwnedFd owned(fs, o.fd);
   // Shared claims: no door starts or ends on any line while we read.
-  const int claimed = LockWaiting(fs, o.fd, Kind::Shared, kClaimBase + 1, kClaimSpan, kClaimTries);
+  const int claimed = Claim(fs, clock, o.fd, Kind::Shared, kClaimBase + 1, kClaimSpan);
   // Read from the server: a client's cached pages of the file may hold
   // records written and cleared long ago by doors on other machines.
   struct stat st{};
@@ -181,7 +173,6 @@ int ReadRoster(const dos::Paths& paths, std::string_view name, std::string& byte
       std::fill_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kRosterRecordSize, '\0');
   }
   if (claimed == 0) (void)fs.Lock(o.fd, Kind::Unlock, kClaimBase + 1, kClaimSpan);
-  (void)fs.Close(o.fd);
   return err;
 }
 

@@ -22,6 +22,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/dos/clock.h"
+#include "platform/dos/owned_fd.h"
 #include "platform/dos/path.h"
 
 namespace door {
@@ -39,22 +41,25 @@ class Roster {
   // Creates the file when missing, writes record (kRosterRecordSize bytes)
   // as line's and holds it. 0, or a DOS error: 5 when another live door
   // holds the line or the file system keeps no locks (the roster could not
-  // tell a live line from a dead one).
-  [[nodiscard]] int Join(const dos::Paths& paths, std::string_view name, int line, const uint8_t* record);
+  // tell a live line from a dead one). A holder of the line's claim is
+  // waited for on clock.
+  [[nodiscard]] int Join(const dos::Paths& paths, dos::Clock& clock, std::string_view name, int line,
+                         const uint8_t* record);
   // Clears the record and lets it go; nothing when not joined.
   void Leave();
-  bool joined() const { return fd_ >= 0; }
+  bool joined() const { return static_cast<bool>(fd_); }
   int line() const { return line_; }
 
  private:
   dos::HostFs* fs_ = nullptr;
-  int fd_ = -1;
+  dos::Clock* clock_ = nullptr;
+  dos::OwnedFd fd_;
   int line_ = 0;
 };
 
 // The roster as a listing may show it: the whole file read under the claim
 // locks, every record that no door holds given back as a free line (zeros).
 // 0 or a DOS error (2 when there is no roster yet).
-[[nodiscard]] int ReadRoster(const dos::Paths& paths, std::string_view name, std::string& bytes);
+[[nodiscard]] int ReadRoster(const dos::Paths& paths, dos::Clock& clock, std::string_view name, std::string& bytes);
 
 }  // namespace door

@@ -9,6 +9,7 @@
 
 #include "platform/dos/file.h"
 #include "platform/dos/host_io.h"
+#include "platform/dos/owned_fd.h"
 #include "platform/dos/shared.h"
 
 namespace dos {
@@ -30,25 +31,28 @@ int AppendWhole(const Paths& paths, std::string_view name, std::string_view byte
   Opened o = OpenSharedName(paths, name, O_WRONLY | O_APPEND | O_CREAT);
   if (o.error != 0) return o.error;
   HostFs& fs = paths.fs();
+  OwnedFd fd(fs, o.fd);
   // Under an exclusive record lock, for writers on other machines, where an
   // O_APPEND write is not atomic. An entry is still written when the lock
   // cannot be had (no locks there, a holder stuck for 2 s): a log entry
   // lost would be worse.
-  for (int i = 0; i < 2000 && fs.Lock(o.fd, HostFs::LockKind::Exclusive, 0, 0) == -EAGAIN; ++i) {
+  (void)LockWaiting(fs, o.fd, HostFs::LockKind::Exclusive, 0, 0, 2000, [] {
     timespec pause{0, 1000000};
     ::nanosleep(&pause, nullptr);
-  }
+  });
   std::string entry;
   if (!headingIfNew.empty()) {
+    // Where the server cannot be asked, the size this client knows: a
+    // heading written twice is better than a new log without one.
     struct stat st{};
-    if (fs.Refresh(o.fd, &st) == 0 && st.st_size == 0) {
+    if ((fs.Refresh(o.fd, &st) == 0 || fs.Fstat(o.fd, &st) == 0) && st.st_size == 0) {
       entry.reserve(headingIfNew.size() + bytes.size());
       entry.append(headingIfNew).append(bytes);
       bytes = entry;
     }
   }
   int err = AppendEntry(fs, o.fd, bytes);
-  int rc = fs.Close(o.fd);
+  int rc = fd.Close();
   if (err == 0) err = DosErrorFromErrno(rc, true);
   return err;
 }
@@ -106,6 +110,7 @@ int ReadWholeFile(const Paths& paths, std::string_view name, std::string& bytes,
   Opened o = OpenDosName(paths, name, O_RDONLY);
   if (o.error != 0) return o.error;
   HostFs& fs = paths.fs();
+  const OwnedFd fd(fs, o.fd);
   int err = 0;
   while (bytes.size() < maxBytes) {
     size_t have = bytes.size();
@@ -116,7 +121,6 @@ int ReadWholeFile(const Paths& paths, std::string_view name, std::string& bytes,
     if (got < 0) err = DosErrorFromErrno(static_cast<int>(got), false);
     if (got <= 0) break;
   }
-  fs.Close(o.fd);
   return err;
 }
 

@@ -1,8 +1,11 @@
 // Opening, looking at and removing names in a shared directory without
-// following a link at the last name (see shared.h).
+// following a link at the last name (see shared.h); the record locks and
+// the server's word on a name that the files of several nodes rest on.
 #include "platform/dos/shared.h"
 
 #include <fcntl.h>
+
+#include "platform/dos/owned_fd.h"
 
 namespace dos {
 
@@ -28,11 +31,10 @@ int OpenShared(const Paths& paths, const std::string& host, int flags, mode_t mo
 
 int LookAtName(HostFs& fs, const std::string& host, struct stat* st) {
   // O_PATH with O_NOFOLLOW opens the link itself, so fstat says what the name is.
-  int fd = fs.Open(host, O_PATH | O_NOFOLLOW, 0);
+  const int fd = fs.Open(host, O_PATH | O_NOFOLLOW, 0);
   if (fd < 0) return fd;
-  int rc = fs.Fstat(fd, st);
-  (void)fs.Close(fd);
-  return rc;
+  const OwnedFd name(fs, fd);
+  return fs.Fstat(fd, st);
 }
 
 int UnlinkShared(const Paths& paths, const std::string& host) {
@@ -41,6 +43,27 @@ int UnlinkShared(const Paths& paths, const std::string& host) {
   if (int rc = LookAtName(fs, host, &st); rc != 0) return rc;
   if (!S_ISREG(st.st_mode)) return -kRefusedErrno;
   return fs.Unlink(host);
+}
+
+int LockWaiting(HostFs& fs, int fd, HostFs::LockKind kind, off_t start, off_t len, int tries,
+                const std::function<void()>& pause) {
+  for (int i = 0;; ++i) {
+    int rc = fs.Lock(fd, kind, start, len);
+    if (rc != -EAGAIN || i + 1 >= tries) return rc;
+    pause();
+  }
+}
+
+int StillTheNamedFile(HostFs& fs, int fd, const std::string& host) {
+  struct stat held{}, named{};
+  int rc = fs.Refresh(fd, &held);
+  if (StaleAnswer(rc)) return 1;
+  if (rc != 0) return rc;
+  if (held.st_nlink == 0) return 1;
+  rc = fs.FreshStat(host, &named);
+  if (StaleAnswer(rc)) return 1;
+  if (rc != 0) return rc;
+  return held.st_dev == named.st_dev && held.st_ino == named.st_ino ? 0 : 1;
 }
 
 }  // namespace dos

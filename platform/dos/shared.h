@@ -13,6 +13,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -35,5 +36,17 @@ int LookAtName(HostFs& fs, const std::string& host, struct stat* st);
 // Removes host when it is a regular file: 0, -ENOENT when nothing has the
 // name, -kRefusedErrno (nothing removed) for anything else.
 int UnlinkShared(const Paths& paths, const std::string& host);
+
+// Takes a record lock, waiting for another node's holder: up to tries
+// attempts, pause() between two of them (the callers count their tries in
+// milliseconds). 0; -EAGAIN when a holder kept it through every try; or
+// the file system's other answer (NoLocks: it keeps none).
+int LockWaiting(HostFs& fs, int fd, HostFs::LockKind kind, off_t start, off_t len, int tries,
+                const std::function<void()>& pause);
+
+// Whether fd, as the server has it now, is the live file the name host
+// carries: 0 when it is; 1 when it is not (deleted, renamed, replaced, or
+// a stale answer: look the name up again); or -errno.
+int StillTheNamedFile(HostFs& fs, int fd, const std::string& host);
 
 }  // namespace dos

@@ -25,12 +25,6 @@ namespace {
 using testing_support::FaultyFs;
 using testing_support::TempDir;
 
-const char* OpName(Op op) {
-  static const char* const names[] = {"open", "read", "write", "seek", "close", "fsync", "stat",
-                                      "fstat", "rename", "unlink", "access", "listdir", "fchmod", "ftruncate"};
-  return names[static_cast<int>(op)];
-}
-
 constexpr int kWaitsForKeys = -2;  // the session went another way and ran out of keys
 
 struct EditorRun {

@@ -1,9 +1,12 @@
 // A HostFs that notes every call (its kind and the host path it concerns)
 // and passes it on, so a fault test can tell which file the nth call of a
 // kind was on. Calls on a descriptor are noted with the path it was opened
-// with; Rename with the old name.
+// with; Rename with the old name. The record locks, the writes at an offset,
+// the times set and the server's word on a file (Refresh, FreshStat) of the
+// files nodes share are noted too.
 #pragma once
 
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +21,16 @@ struct Call {
   Op op;
   std::string path;
 };
+
+// An operation's name, as the matrices print it.
+inline const char* OpName(Op op) {
+  static const char* const names[] = {"open",   "read",     "write",   "seek",       "close",   "fsync",
+                                      "stat",   "fstat",    "rename",  "unlink",     "access",  "listdir",
+                                      "fchmod", "ftruncate", "lock",   "lockheld",   "writeat", "setmodtime",
+                                      "refresh", "freshstat"};
+  static_assert(std::size(names) == static_cast<size_t>(Op::FreshStat) + 1);
+  return names[static_cast<int>(op)];
+}
 
 class RecordingFs final : public dos::HostFs {
  public:
@@ -49,6 +62,19 @@ class RecordingFs final : public dos::HostFs {
   }
   int Fchmod(int fd, mode_t mode) override { return Note(Op::Fchmod, fd), inner_.Fchmod(fd, mode); }
   int Ftruncate(int fd, off_t length) override { return Note(Op::Ftruncate, fd), inner_.Ftruncate(fd, length); }
+  int Lock(int fd, LockKind kind, off_t start, off_t len) override {
+    return Note(Op::Lock, fd), inner_.Lock(fd, kind, start, len);
+  }
+  int LockHeld(int fd, off_t start, off_t len) override { return Note(Op::LockHeld, fd), inner_.LockHeld(fd, start, len); }
+  ssize_t WriteAt(int fd, const void* buf, size_t n, off_t offset) override {
+    return Note(Op::WriteAt, fd), inner_.WriteAt(fd, buf, n, offset);
+  }
+  int SetModTime(int fd, const struct timespec& mtime) override {
+    return Note(Op::SetModTime, fd), inner_.SetModTime(fd, mtime);
+  }
+  int Refresh(int fd, struct stat* st) override { return Note(Op::Refresh, fd), inner_.Refresh(fd, st); }
+  int FreshStat(const std::string& p, struct stat* st) override { return Note(Op::FreshStat, p), inner_.FreshStat(p, st); }
+  long ProcessId() override { return inner_.ProcessId(); }
 
  private:
   void Note(Op op, const std::string& path) { calls.push_back({op, path}); }

@@ -225,18 +225,19 @@ TEST_F(NetworkFaults, RosterListingSeesADoorThatJoinedOnTheOtherMachine) {
     std::copy(n.begin(), n.end(), rec + 1);
     return rec;
   };
+  dos::FakeClock clock;
   door::Roster first, second;
-  ASSERT_EQ(first.Join(onA, "ROSTER.BBS", 1, named("Ann Bee")), 0);
+  ASSERT_EQ(first.Join(onA, clock, "ROSTER.BBS", 1, named("Ann Bee")), 0);
   std::string bytes;
-  ASSERT_EQ(door::ReadRoster(onB, "ROSTER.BBS", bytes), 0);
+  ASSERT_EQ(door::ReadRoster(onB, clock, "ROSTER.BBS", bytes), 0);
   ASSERT_GE(bytes.size(), 104u);
   EXPECT_EQ(bytes.substr(1, 7), "Ann Bee");
-  ASSERT_EQ(second.Join(onA, "ROSTER.BBS", 2, named("Bob Cee")), 0);
-  ASSERT_EQ(door::ReadRoster(onB, "ROSTER.BBS", bytes), 0);
+  ASSERT_EQ(second.Join(onA, clock, "ROSTER.BBS", 2, named("Bob Cee")), 0);
+  ASSERT_EQ(door::ReadRoster(onB, clock, "ROSTER.BBS", bytes), 0);
   ASSERT_GE(bytes.size(), 208u) << "the roster's size as B's cache had it";
   EXPECT_EQ(bytes.substr(105, 7), "Bob Cee");
   second.Leave();
-  ASSERT_EQ(door::ReadRoster(onB, "ROSTER.BBS", bytes), 0);
+  ASSERT_EQ(door::ReadRoster(onB, clock, "ROSTER.BBS", bytes), 0);
   EXPECT_EQ(bytes.substr(104, 104), std::string(104, '\0'));
 }
 

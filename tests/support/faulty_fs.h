@@ -29,7 +29,10 @@ namespace testing_support {
 
 class FaultyFs final : public dos::HostFs {
  public:
-  enum class Op { Open, Read, Write, Seek, Close, Fsync, Stat, Fstat, Rename, Unlink, Access, ListDir, Fchmod, Ftruncate, Lock };
+  enum class Op {
+    Open, Read, Write, Seek, Close, Fsync, Stat, Fstat, Rename, Unlink, Access, ListDir, Fchmod, Ftruncate,
+    Lock, LockHeld, WriteAt, SetModTime, Refresh, FreshStat,
+  };
 
   explicit FaultyFs(dos::HostFs& inner = dos::RealHostFs()) : inner_(inner) {}
 
@@ -41,10 +44,11 @@ class FaultyFs final : public dos::HostFs {
   void FailFrom(Op op, int nth, int err, std::string pathPart = "") {
     rules_.push_back({op, nth, true, err, 0, std::move(pathPart), 0});
   }
-  // The nth matching write from now on writes at most maxBytes (a full disk
-  // as write() reports it: a short count, no error).
-  void ShortWriteNth(int nth, size_t maxBytes, std::string pathPart = "") {
-    rules_.push_back({Op::Write, nth, false, 0, maxBytes, std::move(pathPart), 0});
+  // The nth matching write (or, op WriteAt, write at an offset) from now on
+  // writes at most maxBytes (a full disk as write() reports it: a short
+  // count, no error).
+  void ShortWriteNth(int nth, size_t maxBytes, std::string pathPart = "", Op op = Op::Write) {
+    rules_.push_back({op, nth, false, 0, maxBytes, std::move(pathPart), 0});
   }
   void Clear() { rules_.clear(); }
   void ListInReverseOrder(bool on) { reverse_ = on; }
@@ -125,15 +129,29 @@ class FaultyFs final : public dos::HostFs {
     if (const Rule* r = Hit(Op::Lock, PathOf(fd))) return -r->err;
     return inner_.Lock(fd, kind, start, len);
   }
-  int LockHeld(int fd, off_t start, off_t len) override { return inner_.LockHeld(fd, start, len); }
+  int LockHeld(int fd, off_t start, off_t len) override {
+    if (const Rule* r = Hit(Op::LockHeld, PathOf(fd))) return -r->err;
+    return inner_.LockHeld(fd, start, len);
+  }
   ssize_t WriteAt(int fd, const void* buf, size_t n, off_t offset) override {
-    if (const Rule* r = Hit(Op::Write, PathOf(fd))) {
+    if (const Rule* r = Hit(Op::WriteAt, PathOf(fd))) {
       if (r->err != 0) return -r->err;
       return inner_.WriteAt(fd, buf, std::min(n, r->shortTo), offset);
     }
     return inner_.WriteAt(fd, buf, n, offset);
   }
-  int SetModTime(int fd, const struct timespec& mtime) override { return inner_.SetModTime(fd, mtime); }
+  int SetModTime(int fd, const struct timespec& mtime) override {
+    if (const Rule* r = Hit(Op::SetModTime, PathOf(fd))) return -r->err;
+    return inner_.SetModTime(fd, mtime);
+  }
+  int Refresh(int fd, struct stat* st) override {
+    if (const Rule* r = Hit(Op::Refresh, PathOf(fd))) return -r->err;
+    return inner_.Refresh(fd, st);
+  }
+  int FreshStat(const std::string& path, struct stat* st) override {
+    if (const Rule* r = Hit(Op::FreshStat, path)) return -r->err;
+    return inner_.FreshStat(path, st);
+  }
   long ProcessId() override { return inner_.ProcessId(); }
 
  private:
