@@ -3,8 +3,8 @@
 // message read past its end; a frame decodes onto the screen or not at all.
 #include <fuzzer/FuzzedDataProvider.h>
 
-#include "platform/screen/watch_protocol.h"
 #include "platform/screen/writer.h"
+#include "platform/watch/protocol.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FuzzedDataProvider in(data, size);
@@ -15,15 +15,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   while (in.remaining_bytes() > 0) {
     buf += in.ConsumeBytesAsString(in.ConsumeIntegralInRange<size_t>(1, 64));
     bool tooLong = false;
-    while (auto m = screen::TakeWatchMessage(buf, bound, tooLong)) {
+    while (auto m = watch::TakeWatchMessage(buf, bound, tooLong)) {
       if (m->payload.size() > bound) __builtin_trap();
-      (void)screen::IsAttach(m->payload);
-      (void)screen::ValidKeys(m->payload);
+      (void)watch::IsAttach(m->payload);
+      (void)watch::ValidKeys(m->payload);
       int version = 0;
-      if (auto f = screen::DecodeHello(m->payload, &version)) {
-        if (f->caller.size() > 255 || version != screen::kWatchVersion) __builtin_trap();
+      if (auto f = watch::DecodeHello(m->payload, &version)) {
+        if (f->caller.size() > 255 || version != watch::kWatchVersion) __builtin_trap();
       }
-      if (screen::DecodeFrame(m->payload, w) && (s.CursorCol() < 1 || s.CursorCol() > 80 || s.CursorRow() < 1 || s.CursorRow() > 25))
+      if (watch::DecodeFrame(m->payload, w) && (s.CursorCol() < 1 || s.CursorCol() > 80 || s.CursorRow() < 1 || s.CursorRow() > 25))
         __builtin_trap();
     }
     if (tooLong) buf.clear();

@@ -8,8 +8,8 @@
 #include "platform/host.h"
 
 Terminal::Terminal(dos::Clock& clock, std::unique_ptr<screen::Console> console,
-                   std::unique_ptr<screen::Keyboard> keyboard)
-    : clock_(clock), console_(std::move(console)), keyboard_(std::move(keyboard)) {}
+                   std::unique_ptr<screen::Keyboard> keyboard, std::shared_ptr<watch::WatchOffer> watchOffer)
+    : clock_(clock), console_(std::move(console)), keyboard_(std::move(keyboard)), watchOffer_(std::move(watchOffer)) {}
 
 Terminal::~Terminal() { Close(); }
 
@@ -60,15 +60,9 @@ void Terminal::Close() {
 std::unique_ptr<Terminal> MakeRealTerminal(Host& host, std::unique_ptr<screen::Console> console) {
   if (!console) console = screen::MakeConsole(host.env());
   auto keyboard = screen::MakeKeyboard(*console, host.clock());
-  // The terminal is built after the watchers that read its offer.
-  auto owner = std::make_shared<Terminal*>(nullptr);
-  auto watch = std::make_shared<screen::WatchServer>(
-      [owner]() -> const screen::WatchOffer* { return *owner ? &(*owner)->watchOffer : nullptr; },
-      [&host](std::string_view text) { host.Debug(text); },
+  auto watched = watch::OfferToWatchers(
+      std::move(console), std::move(keyboard), [&host](std::string_view text) { host.Debug(text); },
       [&host](std::string_view text) { host.Trouble(text); });
-  console = screen::WithWatchers(std::move(console), watch);
-  keyboard = screen::WithWatchKeys(std::move(keyboard), watch);
-  auto terminal = std::make_unique<Terminal>(host.clock(), std::move(console), std::move(keyboard));
-  *owner = terminal.get();
-  return terminal;
+  return std::make_unique<Terminal>(host.clock(), std::move(watched.console), std::move(watched.keyboard),
+                                    std::move(watched.offer));
 }

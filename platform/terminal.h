@@ -15,16 +15,18 @@
 #include "platform/screen/keyboard.h"
 #include "platform/screen/stream.h"
 #include "platform/screen/text_screen.h"
-#include "platform/screen/watch_server.h"
 #include "platform/screen/writer.h"
+#include "platform/watch/watch.h"
 
 class Host;
 
 class Terminal {
  public:
-  // clock: the host's, which the waits sleep on.
+  // clock: the host's, which the waits sleep on; watchOffer: what the
+  // console's watchers read (none for a terminal without them).
   Terminal(dos::Clock& clock, std::unique_ptr<screen::Console> console,
-           std::unique_ptr<screen::Keyboard> keyboard);
+           std::unique_ptr<screen::Keyboard> keyboard,
+           std::shared_ptr<watch::WatchOffer> watchOffer = std::make_shared<watch::WatchOffer>());
   virtual ~Terminal();
   Terminal(const Terminal&) = delete;
   Terminal& operator=(const Terminal&) = delete;
@@ -37,7 +39,7 @@ class Terminal {
 
   // What the program offers watchers of its screen (the real terminal only;
   // empty: nothing). Set by the program once it knows its session.
-  screen::WatchOffer watchOffer;
+  watch::WatchOffer& watchOffer() { return *watchOffer_; }
 
   // Renders the console when a frame is due (at most ~30 a second).
   void Frame() { console_->Render(screen_, false); }
@@ -74,6 +76,7 @@ class Terminal {
   screen::LocalStream stream_{writer_};
   std::unique_ptr<screen::Console> console_;
   std::unique_ptr<screen::Keyboard> keyboard_;
+  std::shared_ptr<watch::WatchOffer> watchOffer_;
   bool closed_ = false;
 };
 

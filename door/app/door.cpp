@@ -293,7 +293,7 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args) {
     rt.LocalWrite(dos::RunErrorLine(end) + "\r\n");
   }
   platform.Close();
-  platform.terminal().watchOffer = {};
+  platform.terminal().watchOffer() = {};
   platform.host().debugLog = nullptr;
   platform.host().troubleLog = nullptr;
   return end.code;

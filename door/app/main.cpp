@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "door/app/door.h"
-#include "door/app/watch.h"
 #include "door/runtime/runtime.h"
+#include "platform/watch/watch.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   // which RunDoor reads (ParseCommandLine).
   if (!args.empty() && args[0] == "--help") return std::fputs(kUsage, stdout) < 0 ? 1 : 0;
   if (!args.empty() && args[0] == "--version") return std::fputs(VersionLine().c_str(), stdout) < 0 ? 1 : 0;
-  if (!args.empty() && args[0] == "--watch") return door::RunWatch({args.begin() + 1, args.end()});
+  if (!args.empty() && args[0] == "--watch") return watch::RunWatch({args.begin() + 1, args.end()});
   Platform::InstallSignalHandlers();
   auto platform = MakeRealDoorPlatform();
   return door::RunDoor(*platform, args);

@@ -93,7 +93,6 @@ class Runtime {
   // Offers the screen unless PIRAX_WATCH is off; the socket appears once
   // the drop file has been read.
   void OfferSysopScreen();
-  screen::WatchFacts WatchFacts();
 
   // --- start-up and debug log (runtime/startup.cpp)
   void RuntimeStartup();

@@ -14,10 +14,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <thread>
 
-#include "platform/screen/watch_protocol.h"
+#include "platform/watch/protocol.h"
 #include "tests/support/board.h"
 #include "tests/support/door_process.h"
 #include "tests/support/vterm_screen.h"
@@ -48,7 +50,7 @@ class RawWatcher {
   void Send(std::string_view bytes) { (void)::send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
   void Message(uint8_t type, std::string_view payload) {
     std::string m;
-    screen::AppendWatchMessage(m, type, payload);
+    watch::AppendWatchMessage(m, type, payload);
     Send(m);
   }
   // Reads what the door sent within ms; false once the door has closed it.
@@ -147,6 +149,14 @@ class Watcher {
     return true;
   }
   void Types(std::string_view keys) { proc_.Type(keys); }
+  // The terminal changes its size, as a sysop's window does (SIGWINCH).
+  void Resize(int rows, int cols) {
+    Pump(0);  // what was drawn for the old size
+    winsize ws{static_cast<unsigned short>(rows), static_cast<unsigned short>(cols), 0, 0};
+    ::ioctl(proc_.fd(), TIOCSWINSZ, &ws);
+    term.Resize(rows, cols);
+    rows_ = rows;
+  }
   int Wait() {
     int code = proc_.Wait();
     Pump(0);
@@ -301,20 +311,45 @@ TEST_F(Watch, AttachedWatcherIsTheNodesScreenAndKeyboard) {
   EXPECT_FALSE(board.Exists("pirax-node01.sock"));
 }
 
+// A terminal size and the row the status rows start on there.
+struct Size { int rows, cols, statusRow; };
+
+// The door at its menu mirrored on w's terminal of that size: the status
+// rows where the door's own console puts them, the session above.
+void ExpectMirrorLaidOn(Watcher& w, DoorProcess& door, const Size& size) {
+  ASSERT_TRUE(w.Until([&] { return w.RowHas(size.statusRow, "John Smith of Toronto"); }, &door))
+      << size.rows << " rows: " << w.term.Row(size.statusRow);
+  EXPECT_TRUE(w.RowHas(size.statusRow + 1, "Security: 100")) << size.rows << " rows";
+  EXPECT_TRUE(w.Shows("Make a Choice Now")) << size.rows << " rows";
+}
+
 // The watcher's terminal is drawn on as the door's own console would be.
 TEST_F(Watch, WatchersOfAnySizeSeeTheStatusRows) {
   auto door = DoorAtMenu();
   const termios modes = CookedModes();
-  struct Case { int rows, cols, statusRow; };
-  for (const Case& c : {Case{24, 80, 23}, Case{30, 100, 24}}) {
+  for (const Size& c : {Size{24, 80, 23}, Size{30, 100, 24}}) {
     Watcher w(board.path(), modes, c.rows, c.cols);
-    ASSERT_TRUE(w.Until([&] { return w.RowHas(c.statusRow, "John Smith of Toronto"); }, door.get()))
-        << c.rows << " rows: " << w.term.Row(c.statusRow);
-    EXPECT_TRUE(w.RowHas(c.statusRow + 1, "Security: 100")) << c.rows << " rows";
-    EXPECT_TRUE(w.Shows("Make a Choice Now")) << c.rows << " rows";
+    ExpectMirrorLaidOn(w, *door, c);
     w.Types("\x1d");
     EXPECT_EQ(w.Wait(), 0);
   }
+  door->Type("Q");
+  EXPECT_EQ(door->Wait(), 0);
+}
+
+// A window made larger or smaller while attached: the mirror is laid on the
+// new size at once, with the door's screen as it was.
+TEST_F(Watch, WatcherFollowsItsTerminalsNewSize) {
+  auto door = DoorAtMenu();
+  const termios modes = CookedModes();
+  Watcher w(board.path(), modes, 24, 80);
+  ExpectMirrorLaidOn(w, *door, {24, 80, 23});
+  for (const Size& c : {Size{30, 100, 24}, Size{24, 80, 23}}) {
+    w.Resize(c.rows, c.cols);
+    ExpectMirrorLaidOn(w, *door, c);
+  }
+  w.Types("\x1d");
+  EXPECT_EQ(w.Wait(), 0);
   door->Type("Q");
   EXPECT_EQ(door->Wait(), 0);
 }
@@ -323,7 +358,7 @@ TEST_F(Watch, WatcherThatStopsReadingNeverHoldsTheCaller) {
   auto door = DoorAtMenu();
   RawWatcher stuck(SocketPath());
   ASSERT_TRUE(stuck.connected());
-  stuck.Message(screen::kWatchAttach, screen::EncodeAttach());
+  stuck.Message(watch::kWatchAttach, watch::EncodeAttach());
   // A second watcher that reads goes on seeing the screen meanwhile.
   const termios modes = CookedModes();
   Watcher w(board.path(), modes);
@@ -354,9 +389,9 @@ TEST_F(Watch, WatcherThatStopsReadingNeverHoldsTheCaller) {
   std::string rest = stuck.got;
   bool tooLong = false;
   int frames = 0;
-  while (auto m = screen::TakeWatchMessage(rest, 8192, tooLong)) {
-    ASSERT_TRUE(m->type == screen::kWatchHello || m->type == screen::kWatchFrame) << int(m->type);
-    if (m->type == screen::kWatchFrame) {
+  while (auto m = watch::TakeWatchMessage(rest, 8192, tooLong)) {
+    ASSERT_TRUE(m->type == watch::kWatchHello || m->type == watch::kWatchFrame) << int(m->type);
+    if (m->type == watch::kWatchFrame) {
       ++frames;
       EXPECT_EQ(m->payload.size(), 4u + 80 * 25 * 2);
     }
@@ -369,7 +404,7 @@ TEST_F(Watch, WatcherThatStopsReadingNeverHoldsTheCaller) {
 TEST_F(Watch, GarbageOrAVanishingWatcherChangesNothing) {
   auto door = DoorAtMenu();
   std::string cut;
-  screen::AppendWatchMessage(cut, screen::kWatchKeys, "Q");
+  watch::AppendWatchMessage(cut, watch::kWatchKeys, "Q");
   cut.pop_back();
   struct Case {
     const char* what;
@@ -378,34 +413,34 @@ TEST_F(Watch, GarbageOrAVanishingWatcherChangesNothing) {
   };
   const Case cases[] = {
       {"random bytes", [](RawWatcher& r) { r.Send(std::string("\x13\x37QQ\r\n\xff\x00garbageQ", 17)); }, true},
-      {"keys before the watch request", [](RawWatcher& r) { r.Message(screen::kWatchKeys, "Q"); }, true},
+      {"keys before the watch request", [](RawWatcher& r) { r.Message(watch::kWatchKeys, "Q"); }, true},
       {"a watch request of another version",
        [](RawWatcher& r) {
-         r.Message(screen::kWatchAttach, std::string(screen::kWatchMagic) + "\x02");
-         r.Message(screen::kWatchKeys, "Q");
+         r.Message(watch::kWatchAttach, std::string(watch::kWatchMagic) + "\x02");
+         r.Message(watch::kWatchKeys, "Q");
        },
        true},
       {"a message longer than any watcher's",
        [](RawWatcher& r) {
-         r.Message(screen::kWatchAttach, screen::EncodeAttach());
-         r.Message(screen::kWatchKeys, std::string(300, 'Q'));
+         r.Message(watch::kWatchAttach, watch::EncodeAttach());
+         r.Message(watch::kWatchKeys, std::string(300, 'Q'));
        },
        true},
       {"a two-code key cut in half",
        [](RawWatcher& r) {
-         r.Message(screen::kWatchAttach, screen::EncodeAttach());
-         r.Message(screen::kWatchKeys, std::string("Q\0", 2));
+         r.Message(watch::kWatchAttach, watch::EncodeAttach());
+         r.Message(watch::kWatchKeys, std::string("Q\0", 2));
        },
        true},
       {"an unknown message after the request",
        [](RawWatcher& r) {
-         r.Message(screen::kWatchAttach, screen::EncodeAttach());
+         r.Message(watch::kWatchAttach, watch::EncodeAttach());
          r.Message('X', "Q");
        },
        true},
       {"vanishing in the middle of a keys message",
        [&cut](RawWatcher& r) {
-         r.Message(screen::kWatchAttach, screen::EncodeAttach());
+         r.Message(watch::kWatchAttach, watch::EncodeAttach());
          r.Send(cut);
          r.Close();
        },
@@ -429,6 +464,48 @@ TEST_F(Watch, GarbageOrAVanishingWatcherChangesNothing) {
   ASSERT_TRUE(door->WaitFor("Sorry No"));
   door->Type("\rQ");
   EXPECT_EQ(door->Wait(), 0);
+}
+
+// A watcher whose door sends what no door of this version sends (a frame
+// of another size, a message longer than any door's) leaves at once with
+// its terminal back, rather than drawing it or waiting on.
+TEST_F(Watch, WatcherLeavesADoorItCannotRead) {
+  struct Case {
+    const char* what;
+    std::string message;
+  };
+  std::string wrongFrame, tooLong;
+  watch::AppendWatchMessage(wrongFrame, watch::kWatchFrame, std::string(40, 'x'));
+  watch::AppendWatchMessage(tooLong, watch::kWatchFrame, std::string(9000, 'x'));
+  for (const Case& c : {Case{"a frame of another size", wrongFrame}, Case{"a message too long", tooLong}}) {
+    // The door's side of the socket, played here.
+    std::filesystem::remove(SocketPath());
+    int listener = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::snprintf(addr.sun_path, sizeof addr.sun_path, "%s", SocketPath().c_str());
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ASSERT_EQ(::listen(listener, 1), 0);
+    std::thread door([&] {
+      int fd = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+      std::string hello;
+      watch::AppendWatchMessage(hello, watch::kWatchHello,
+                                watch::EncodeHello(watch::WatchFacts{1, 30, "John Smith", "Toronto", "at the menu"}));
+      (void)::send(fd, hello.data(), hello.size(), MSG_NOSIGNAL);
+      char request[64];
+      (void)::recv(fd, request, sizeof request, 0);  // the watch request
+      (void)::send(fd, c.message.data(), c.message.size(), MSG_NOSIGNAL);
+      ::recv(fd, request, sizeof request, 0);  // until the watcher goes
+      ::close(fd);
+    });
+    int code = 0;
+    std::string printed = Run({"1"}, board.path(), &code);
+    door.join();
+    ::close(listener);
+    EXPECT_EQ(code, 1) << c.what;
+    EXPECT_NE(printed.find("pirax: node 1's door sent what this pirax cannot read"), std::string::npos)
+        << c.what << ": " << printed;
+  }
 }
 
 // A socket file nobody listens on, as a killed door leaves it.
@@ -516,7 +593,7 @@ TEST_F(Watch, SocketIsGoneAfterEveryWayOut) {
     auto door = DoorAtMenu();
     ASSERT_TRUE(board.Exists("pirax-node01.sock")) << c.what;
     RawWatcher watching(SocketPath());
-    watching.Message(screen::kWatchAttach, screen::EncodeAttach());
+    watching.Message(watch::kWatchAttach, watch::EncodeAttach());
     c.end(*door);
     EXPECT_EQ(door->Wait(), c.code) << c.what;
     EXPECT_FALSE(board.Exists("pirax-node01.sock")) << c.what;

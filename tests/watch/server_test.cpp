@@ -16,13 +16,14 @@
 #include <fstream>
 #include <functional>
 
-#include "platform/screen/watch_server.h"
 #include "platform/screen/writer.h"
+#include "platform/watch/server.h"
 #include "tests/support/scripted_keyboard.h"
 
 namespace {
 
 using namespace screen;
+using namespace watch;
 
 class WatchServerTest : public ::testing::Test {
  protected:

@@ -1,6 +1,7 @@
-// The sysop's screen offered to watchers: a Unix-domain socket in the
-// program's working directory, PREFIXNN.sock (NN the node), on which any
-// number of watchers see the 80 x 25 mirror and type as the node's keyboard.
+// The door's side of the watch: the sysop's screen offered to watchers on
+// a Unix-domain socket in the program's working directory, PREFIXNN.sock
+// (NN the node), on which any number of watchers see the 80 x 25 mirror and
+// type as the node's keyboard.
 //
 // One program per node: the socket is guarded by PREFIXNN.lock beside it,
 // on which the door holds an fcntl write lock for as long as it offers the
@@ -41,24 +42,18 @@
 #include "platform/screen/console.h"
 #include "platform/screen/keyboard.h"
 #include "platform/screen/text_screen.h"
-#include "platform/screen/watch_protocol.h"
+#include "platform/watch/protocol.h"
+#include "platform/watch/watch.h"
 
-namespace screen {
-
-// What a program offers: the files' prefix and the session's facts.
-struct WatchOffer {
-  std::string prefix;  // empty: nothing is offered
-  std::function<WatchFacts()> facts;
-};
+namespace watch {
 
 class WatchServer {
  public:
   // The program's offer as it stands (null or an empty prefix: none yet).
   using OfferSource = std::function<const WatchOffer*()>;
-  using DebugSink = std::function<void(std::string_view)>;
+  using DebugSink = Sink;
   using Now = std::function<int64_t()>;  // monotonic milliseconds
   static constexpr int kMaxWatchers = 8;
-  static constexpr int kMaxNode = 32767;  // any node a board gives (a 16-bit number)
   static constexpr int64_t kStuckMs = 60000;
   static constexpr int64_t kHelloMs = 2000;
 
@@ -75,7 +70,7 @@ class WatchServer {
   void Allow() { allowed_ = true; }
   // Frames for the watchers when the screen changed; unless force, not more
   // often than ~30 a second. Also takes what the watchers sent.
-  void Render(const TextScreen& s, bool force);
+  void Render(const screen::TextScreen& s, bool force);
   // Accepts, reads and writes whatever is ready, without waiting.
   void Pump();
   // The key wait's draw comes next, then a poll of PollFd(): with nobody
@@ -95,12 +90,11 @@ class WatchServer {
   // Someone sees the screen through the server.
   bool Watching() const;
   // A last frame to the watchers, then everything closed and removed.
-  void Close(const TextScreen& s);
+  void Close(const screen::TextScreen& s);
   // Removes the socket and lock file; only system calls (a signal's way out).
   void RemoveFiles();
 
-  // The socket's and the lock's file names for node.
-  static std::string SocketName(std::string_view prefix, int node);
+  // The lock's file name for node (the socket's is SocketName's).
   static std::string LockName(std::string_view prefix, int node);
 
  private:
@@ -148,8 +142,10 @@ class WatchServer {
 
 // The console the door draws on, with the watchers added: every frame the
 // terminal gets, the watchers get too.
-std::unique_ptr<Console> WithWatchers(std::unique_ptr<Console> terminal, std::shared_ptr<WatchServer> server);
+std::unique_ptr<screen::Console> WithWatchers(std::unique_ptr<screen::Console> terminal,
+                                              std::shared_ptr<WatchServer> server);
 // The keyboard of the console's terminal, with the watchers' keys added.
-std::unique_ptr<Keyboard> WithWatchKeys(std::unique_ptr<Keyboard> terminal, std::shared_ptr<WatchServer> server);
+std::unique_ptr<screen::Keyboard> WithWatchKeys(std::unique_ptr<screen::Keyboard> terminal,
+                                                std::shared_ptr<WatchServer> server);
 
-}  // namespace screen
+}  // namespace watch

@@ -15,7 +15,8 @@
 // The door drops a watcher at the first message it cannot take (wrong
 // first message, unknown type, a key message that is too long or ends
 // inside a key); nothing of such a message reaches the session.
-// Pure: bytes in, messages out.
+// The socket is PREFIXNN.sock in the door's directory (NN the node, two
+// digits or more). Pure: bytes in, messages out.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +25,13 @@
 #include <string_view>
 
 #include "platform/screen/text_screen.h"
+#include "platform/watch/watch.h"
 
 namespace screen {
+class ScreenWriter;
+}
+
+namespace watch {
 
 inline constexpr uint8_t kWatchVersion = 1;
 inline constexpr std::string_view kWatchMagic = "PXW";
@@ -34,13 +40,10 @@ inline constexpr size_t kMaxKeysPayload = 64;
 
 enum WatchType : uint8_t { kWatchHello = 'H', kWatchFrame = 'F', kWatchAttach = 'W', kWatchKeys = 'K' };
 
-// What a door tells about its session: the listing's columns.
-struct WatchFacts {
-  int node = 0;  // 0: not known yet (nothing is offered)
-  int minutesLeft = 0;
-  std::string caller, city, activity;
-  bool operator==(const WatchFacts&) const = default;
-};
+inline constexpr int kMaxNode = 32767;  // any node a board gives (a 16-bit number)
+
+// The socket's file name for node (1 to kMaxNode).
+std::string SocketName(std::string_view prefix, int node);
 
 // One message with its payload.
 struct WatchMessage {
@@ -60,15 +63,14 @@ std::string EncodeHello(const WatchFacts& facts);
 // version receives the door's version whenever the magic is right.
 std::optional<WatchFacts> DecodeHello(std::string_view payload, int* version = nullptr);
 
-std::string EncodeFrame(const TextScreen& s);
+std::string EncodeFrame(const screen::TextScreen& s);
 // Puts a frame's cells and cursor on s through its writer; false when the
 // payload is no 80 x 25 frame (s is then left as it was).
-class ScreenWriter;
-bool DecodeFrame(std::string_view payload, ScreenWriter& w);
+bool DecodeFrame(std::string_view payload, screen::ScreenWriter& w);
 
 std::string EncodeAttach();
 bool IsAttach(std::string_view payload);
 // Whether a keys payload holds whole keys only, within the size bound.
 bool ValidKeys(std::string_view payload);
 
-}  // namespace screen
+}  // namespace watch

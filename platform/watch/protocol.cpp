@@ -1,9 +1,15 @@
 // The watch protocol's messages, encoded and decoded byte by byte.
-#include "platform/screen/watch_protocol.h"
+#include "platform/watch/protocol.h"
+
+#include <cstdio>
 
 #include "platform/screen/writer.h"
 
-namespace screen {
+namespace watch {
+
+using screen::Cell;
+using screen::kCols;
+using screen::kRows;
 
 namespace {
 
@@ -25,6 +31,12 @@ bool GetText(std::string_view& p, std::string& s) {
 }
 
 }  // namespace
+
+std::string SocketName(std::string_view prefix, int node) {
+  char nn[8];
+  std::snprintf(nn, sizeof nn, "%02d", node);
+  return std::string(prefix) + nn + ".sock";
+}
 
 void AppendWatchMessage(std::string& out, uint8_t type, std::string_view payload) {
   size_t n = payload.size() > 0xFFFF ? 0xFFFF : payload.size();
@@ -74,7 +86,7 @@ std::optional<WatchFacts> DecodeHello(std::string_view p, int* version) {
   return f;
 }
 
-std::string EncodeFrame(const TextScreen& s) {
+std::string EncodeFrame(const screen::TextScreen& s) {
   std::string p;
   p.reserve(kFramePayload);
   p += static_cast<char>(kCols);
@@ -91,7 +103,7 @@ std::string EncodeFrame(const TextScreen& s) {
   return p;
 }
 
-bool DecodeFrame(std::string_view p, ScreenWriter& w) {
+bool DecodeFrame(std::string_view p, screen::ScreenWriter& w) {
   if (p.size() != kFramePayload || static_cast<uint8_t>(p[0]) != kCols || static_cast<uint8_t>(p[1]) != kRows)
     return false;
   int col = static_cast<uint8_t>(p[2]), row = static_cast<uint8_t>(p[3]);
@@ -125,4 +137,4 @@ bool ValidKeys(std::string_view p) {
   return true;
 }
 
-}  // namespace screen
+}  // namespace watch

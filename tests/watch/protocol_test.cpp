@@ -3,12 +3,13 @@
 // sends is refused.
 #include <gtest/gtest.h>
 
-#include "platform/screen/watch_protocol.h"
 #include "platform/screen/writer.h"
+#include "platform/watch/protocol.h"
 
 namespace {
 
 using namespace screen;
+using namespace watch;
 
 TEST(WatchProtocol, HelloCarriesTheSessionFacts) {
   WatchFacts f{12, -3, "J\x94rg M\x81ller", "K\x94ln", "writing a message"};
