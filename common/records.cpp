@@ -226,15 +226,4 @@ void EditorColors::Encode(uint8_t* rec) const { EncodeFields(kEditorColorFields,
 EditorColors EditorColors::ColorDefaults() { return {14, 15, 1, 14, 0, 14, 1, 7, 1}; }
 EditorColors EditorColors::MonoDefaults() { return {15, 7, 0, 0, 7, 0, 7, 15, 0}; }
 
-int DeriveOutputKinds(uint8_t a, uint8_t n, uint8_t v) {
-  struct Row { uint8_t a, n, v; int code; };
-  static constexpr Row kTable[] = {
-      {1, 0, 0, 1}, {0, 1, 0, 2}, {0, 0, 1, 3}, {1, 1, 0, 4},
-      {0, 1, 1, 5}, {1, 0, 1, 6}, {1, 1, 1, 7},
-  };
-  for (const Row& r : kTable)
-    if (r.a == a && r.n == n && r.v == v) return r.code;
-  return 0;
-}
-
 }  // namespace common

@@ -82,7 +82,4 @@ struct EditorColors {
   static EditorColors MonoDefaults();
 };
 
-// Which output files a saved message produces: 0 (none) to 7.
-int DeriveOutputKinds(uint8_t writeAscii, uint8_t writeAnsi, uint8_t writeAvatar);
-
 }  // namespace common

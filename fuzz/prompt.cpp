@@ -23,17 +23,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rt.statusDisplay().SetOn(statusLine);
   rig.Caller(keys);
   rig.Run([&] {
-    const std::string typed = rt.InputLine(echo, upper, maxLen);
+    const std::string typed = rt.lineInput().InputLine(
+        echo, upper == 1 ? door::Letters::kUpperCase : door::Letters::kAsTyped, maxLen);
     fuzzing::Expect(typed.size() <= static_cast<size_t>(std::clamp(maxLen, 0, 255)));
     const size_t lineMax = editorMax == 0 ? 77 : static_cast<size_t>(editorMax);
     for (int i = 0; i < 4; ++i) {
-      const std::string line = rt.EditorLine(editorMax, tabSize, color);
+      const std::string line = rt.lineInput().EditorLine(editorMax, tabSize, color);
       fuzzing::Expect(line.size() <= lineMax + 1);
       fuzzing::Expect(rt.lineInput().CarryOver().size() <= lineMax);
     }
-    const char answer = rt.AskYesNo("Save (Y/N)? ", 14);
+    const char answer = rt.lineInput().AskYesNo("Save (Y/N)? ", 14);
     fuzzing::Expect(answer == 'Y' || answer == 'N');
-    rt.PauseKey("Press a key", 14);
+    rt.lineInput().PauseKey("Press a key", 14);
   });
   const screen::TextScreen& s = rig.p->textScreen();
   fuzzing::Expect(s.CursorCol() >= 1 && s.CursorCol() <= screen::kCols);

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   rt.statusDisplay().SetOn(statusLine);
   rt.sessionIo().SetSnoop(snoop);
   rig.Caller(keys);
-  rig.Run([&] { rt.ShowFile(textColor, pauseMode, promptColor, "SHOWN", "C:\\TXTFILES"); });
+  rig.Run([&] { rt.fileDisplay().ShowFile(textColor, pauseMode, promptColor, "SHOWN", "C:\\TXTFILES"); });
   const screen::TextScreen& s = rig.p->textScreen();
   fuzzing::Expect(s.CursorCol() >= 1 && s.CursorCol() <= screen::kCols);
   fuzzing::Expect(s.CursorRow() >= 1 && s.CursorRow() <= screen::kRows);

@@ -14,8 +14,9 @@
 #include "platform/fossil/driver.h"
 #include "platform/host.h"
 #include "platform/terminal.h"
+#include "platform/waits.h"
 
-class Platform {
+class Platform : public LinkWaits {
  public:
   Platform(std::unique_ptr<Host> host, std::unique_ptr<fossil::Driver> link,
            std::unique_ptr<Terminal> terminal);
@@ -46,13 +47,13 @@ class Platform {
   void Debug(std::string_view text) { host_->Debug(text); }
 
   // Sleeps ms: the port's output is flushed and the console drawn first.
-  virtual void Delay(int64_t ms, uint16_t port);
+  void Delay(int64_t ms, uint16_t port) override;
 
   // Sleeps until input arrives on the port's link or the keyboard, or until
   // deadlineMs (monotonic) has come. Output is flushed and the console drawn
   // first; a call found over returns at once. Never spins: the real
   // platform sleeps in poll().
-  virtual void WaitForInput(int64_t deadlineMs, uint16_t port);
+  void WaitForInput(int64_t deadlineMs, uint16_t port) override;
 
   // Draws the last frame and restores every terminal and link; called once
   // at the end.

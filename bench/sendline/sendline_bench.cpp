@@ -56,9 +56,9 @@ int main(int argc, char** argv) {
     auto platform = bench::PlatformOnFd(sv[0]);
     door::Runtime rt(*platform);
     if (!bench::RemoteCaller(rt)) return 2;
-    rt.keyWatch().WatchSession();
+    rt.sessionWatch().WatchSession();
     auto d0 = std::chrono::steady_clock::now();
-    for (size_t i = 0; i < lines; ++i) rt.SendLine(0, 7, 0, text);
+    for (size_t i = 0; i < lines; ++i) rt.sessionIo().SendLine({0, 7, 0}, text);
     platform->fossil().Flush(0);
     platform->Close();
     auto d1 = std::chrono::steady_clock::now();

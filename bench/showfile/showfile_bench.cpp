@@ -65,9 +65,9 @@ double ShowOnce(bool snoop, size_t& got) {
     rt.sessionIo().SetSnoop(snoop);
     rt.statusDisplay().BuildPages();
     rt.statusDisplay().SetOn(true);
-    rt.keyWatch().WatchSession();
+    rt.sessionWatch().WatchSession();
     auto t0 = std::chrono::steady_clock::now();
-    rt.ShowFile(7, 0, 0, "BENCH.ASC", "");
+    rt.fileDisplay().ShowFile(7, 0, 0, "BENCH.ASC", "");
     platform->fossil().Flush(0);
     auto t1 = std::chrono::steady_clock::now();
     secs = Seconds(t0, t1);

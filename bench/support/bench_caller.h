@@ -44,7 +44,7 @@ inline bool RemoteCaller(door::Runtime& rt) {
   rt.session.AnsiGraphics = true;
   rt.session.TimeLeft = 1000;
   rt.session.UserName = "Bench Caller";
-  return rt.InitFossil();
+  return rt.sessionIo().InitFossil();
 }
 
 }  // namespace bench

@@ -13,11 +13,11 @@ void Door::SetDefaults() {
 }
 
 void Door::LoadColors() {
-  if (common::ReadRecordFile(rt.paths(), "Pirax.CLR", DoorColors, common::Open::kReadWrite) == 0) return;
+  if (common::ReadRecordFile(paths, "Pirax.CLR", DoorColors, common::Open::kReadWrite) == 0) return;
   // Missing: created with the door's own start values, written beside and
   // renamed into place, so a disk that fails part-way leaves no short file
   // that every later start would stop on.
-  common::WriteRecordFile(rt.paths(), "Pirax.CLR", DoorColors);
+  common::WriteRecordFile(paths, "Pirax.CLR", DoorColors);
 }
 
 CommandLine ParseCommandLine(const std::vector<std::string>& args) {
@@ -43,13 +43,13 @@ void Door::LoadConfig() {
   std::string name = rt.BoardPath(ConfigFileName());
   // The door only reads its node file: one the sysop made read-only still loads.
   int err = name.empty() ? 2
-                         : common::ReadRecordFile(rt.paths(), name, NodeConfig, common::Open::kReadWriteElseReadOnly);
+                         : common::ReadRecordFile(paths, name, NodeConfig, common::Open::kReadWriteElseReadOnly);
   if (err != 0) {
-    rt.SendLine(On(DoorColors.PromptColor), CenterText("[ CONFIG file not found in current directory ! ]", 78));
+    io.SendLine(On(DoorColors.PromptColor), CenterText("[ CONFIG file not found in current directory ! ]", 78));
     const std::string shown = ConfigFileName().empty() ? std::string("(no name after -C)") : ConfigFileName();
     rt.endLines = {"Node configuration " + (name.empty() ? shown : rt.WhereIs(name, shown)) +
                    (err == 2 || err == 3 ? " was not found" : " could not be read: " + ErrorText(err))};
-    dos::Halt(11);
+    EndDoor(DoorEnd::kNoConfig);
   }
   // From here on the log and the status line say which node this is.
   rt.SetNode(NodeConfig.Node);
@@ -67,7 +67,8 @@ void Door::LoadConfig() {
 }
 
 void Door::DeriveOutputKinds() {
-  OutputKinds = common::DeriveOutputKinds(NodeConfig.WriteAscii, NodeConfig.WriteAnsi, NodeConfig.WriteAvatar);
+  const uint8_t asc = NodeConfig.WriteAscii, ans = NodeConfig.WriteAnsi, avt = NodeConfig.WriteAvatar;
+  OutputKinds = asc <= 1 && ans <= 1 && avt <= 1 ? OutputForms{asc == 1, ans == 1, avt == 1} : OutputForms{};
 }
 
 }  // namespace door

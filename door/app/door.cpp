@@ -64,11 +64,20 @@ const char* ActivityOf(char key) {
 }  // namespace
 
 Door::Door(Runtime& r, std::vector<std::string> a)
-    : rt(r), args(std::move(a)), commandLine(ParseCommandLine(args)) {}
+    : rt(r),
+      io(r.sessionIo()),
+      keys(r.keyInput()),
+      lines(r.lineInput()),
+      status(r.statusDisplay()),
+      files(r.fileDisplay()),
+      nodes(r.nodes()),
+      paths(r.platform().paths()),
+      args(std::move(a)),
+      commandLine(ParseCommandLine(args)) {}
 
 void Door::PressEnterPrompt() {
-  rt.SendText(On(DoorColors.PromptColor), CenterText("Press < Enter > to Continue :", 78));
-  (void)rt.GetKey();
+  io.SendText(On(DoorColors.PromptColor), CenterText("Press < Enter > to Continue :", 78));
+  (void)keys.GetKey();
 }
 
 void Door::Run() {
@@ -85,76 +94,76 @@ void Door::Run() {
   } else {
     rt.GetDorinfo(rt.session.NodeText, NodeConfig.DorinfoPath);
   }
-  if (rt.nodes().NodeRefused())
+  if (nodes.NodeRefused())
     LogTrouble("Node " + rt.session.NodeText + " is past line " + IntToStr(kRosterMaxLine) +
                ", the last the door's USERON.BBS holds: who is online and on-line messages are off on this node");
-  if (!rt.InitFossil()) {
-    rt.SendLine(0, 15, 0, "\x07" + CenterText("[  WARNING!  Fossil not detected!  ]", 78));
-    dos::Halt(0);
+  if (!io.InitFossil()) {
+    io.SendLine(Color::kWhite, "\x07" + CenterText("[  WARNING!  Fossil not detected!  ]", 78));
+    EndDoor(DoorEnd::kNormal);
   }
   msg.PosterName = Cut(ProperName(rt.session.UserName), 35);
   Banner();
-  if (rt.nodes().NodeRefused())
-    rt.SendLine(On(DoorColors.MiscColor),
+  if (nodes.NodeRefused())
+    io.SendLine(On(DoorColors.MiscColor),
                 CenterText("Who is online and on-line messages are not available on node " + rt.session.NodeText + ".", 78));
-  rt.statusDisplay().SetOn(true);
+  status.SetOn(true);
   CheckNoAccess();
   PressEnterPrompt();
-  if (NoAccess) dos::Halt(10);
+  if (NoAccess) EndDoor(DoorEnd::kNoAccess);
   MenuLoop();
 }
 
 void Door::Banner() {
   const auto& c = DoorColors;
-  rt.ClearScreen();
-  rt.SendLine(On(15), " ");
-  rt.SendLine(On(c.MenuHighlightColor), std::string(" PIRAX Version ") + kDoorVersion + " ");
-  rt.SendLine(On(c.MiscColor), kNotice1);
-  rt.SendText(On(c.MiscColor), kNotice2Lead);
-  rt.SendLine(On(c.MenuHighlightColor), kNotice2Name);
-  rt.NewLine();
-  rt.NewLine();
-  for (const char* line : kBannerArt) rt.SendLine(On(c.LogoColor), CenterText(line, 78));
-  rt.NewLine();
-  rt.NewLine();
-  rt.SendLine(On(c.PromptColor, 1), "");
+  io.ClearScreen();
+  io.SendLine(On(15), " ");
+  io.SendLine(On(c.MenuHighlightColor), std::string(" PIRAX Version ") + kDoorVersion + " ");
+  io.SendLine(On(c.MiscColor), kNotice1);
+  io.SendText(On(c.MiscColor), kNotice2Lead);
+  io.SendLine(On(c.MenuHighlightColor), kNotice2Name);
+  io.NewLine();
+  io.NewLine();
+  for (const char* line : kBannerArt) io.SendLine(On(c.LogoColor), CenterText(line, 78));
+  io.NewLine();
+  io.NewLine();
+  io.SendLine(On(c.PromptColor, 1), "");
 }
 
 void Door::MainMenuScreen() {
   const auto& c = DoorColors;
-  rt.ClearScreen();
-  rt.NewLine();
-  for (const char* line : kMenuArt) rt.SendLine(On(c.MenuHighlightColor), CenterText(line, 78));
-  rt.SendLine(On(c.MenuHighlightColor), CenterText("------------------------- ", 78));
-  rt.NewLine();
+  io.ClearScreen();
+  io.NewLine();
+  for (const char* line : kMenuArt) io.SendLine(On(c.MenuHighlightColor), CenterText(line, 78));
+  io.SendLine(On(c.MenuHighlightColor), CenterText("------------------------- ", 78));
+  io.NewLine();
   for (const MenuChoice& m : kChoices) {
-    if (m.multiNodeOnly && !rt.session.MultiNode) continue;
-    if (m.key == 'Q') rt.NewLine();
-    rt.SendText(On(c.MenuColor), "                          < ");
-    rt.SendText(On(c.MenuHighlightColor), std::string(1, m.key));
-    rt.SendLine(On(c.MenuColor), m.label);
+    if (m.multiNodeOnly && !nodes.Active()) continue;
+    if (m.key == 'Q') io.NewLine();
+    io.SendText(On(c.MenuColor), "                          < ");
+    io.SendText(On(c.MenuHighlightColor), std::string(1, m.key));
+    io.SendLine(On(c.MenuColor), m.label);
   }
-  rt.NewLine();
-  rt.SendText(On(c.PromptColor), "                     Make a Choice Now :");
-  rt.SendText(On(c.MenuHighlightColor), " ");
+  io.NewLine();
+  io.SendText(On(c.PromptColor), "                     Make a Choice Now :");
+  io.SendText(On(c.MenuHighlightColor), " ");
 }
 
 void Door::ViewPrevious() {
   const auto& c = DoorColors;
   std::string pattern = Cut(NodeConfig.OutputPath + NodeConfig.OutputName + ".*", 80);
-  if (rt.FileExists(pattern)) {
-    rt.ClearScreen();
-    rt.SendLine(On(c.MenuHighlightColor), "[ This PIRAX was previously left for you viewing. ]");
-    rt.ShowFile(c.MenuColor, 0, c.BackColor, NodeConfig.OutputName, NodeConfig.OutputPath);
+  if (dos::FileExists(paths, pattern)) {
+    io.ClearScreen();
+    io.SendLine(On(c.MenuHighlightColor), "[ This PIRAX was previously left for you viewing. ]");
+    files.ShowFile(c.MenuColor, 0, c.BackColor, NodeConfig.OutputName, NodeConfig.OutputPath);
     return;
   }
-  rt.ClearScreen();
-  rt.NewLine();
-  rt.NewLine();
-  rt.SendLine(On(c.PromptColor, 1), CenterText("[ Sorry No " + NodeConfig.OutputName + " file found ! ]", 78));
-  rt.NewLine();
-  rt.NewLine();
-  rt.NewLine();
+  io.ClearScreen();
+  io.NewLine();
+  io.NewLine();
+  io.SendLine(On(c.PromptColor, 1), CenterText("[ Sorry No " + NodeConfig.OutputName + " file found ! ]", 78));
+  io.NewLine();
+  io.NewLine();
+  io.NewLine();
   PressEnterPrompt();
 }
 
@@ -163,44 +172,44 @@ void Door::MenuLoop() {
   const std::string notAvailable = CenterText("Option Not Available for Single Node System.", 78);
   for (;;) {
     rt.Activity = "at the menu";
-    rt.SetHotKeys(true, MakeKeySet(kMenuKeys));
+    io.SetHotKeys(true, MakeKeySet(kMenuKeys));
     MainMenuScreen();
     char key = 0;
     while (kMenuKeys.find(key) == std::string_view::npos || key == 0)
-      key = UpperChar(static_cast<char>(rt.GetKey()));
-    rt.SendLine(0, 15, 0, std::string(1, key));
+      key = UpperChar(static_cast<char>(keys.GetKey()));
+    io.SendLine(Color::kWhite, std::string(1, key));
     rt.Activity = ActivityOf(key);
-    rt.ClearHotKeys();
+    io.ClearHotKeys();
     switch (key) {
       case '1': ViewPrevious(); break;
       case '2': PostMessage(); break;
       case '3': LogOff();
       case '4':
       case '5':
-        rt.ClearScreen();
-        rt.NewLine();
-        if (rt.session.MultiNode) {
-          if (key == '4') rt.nodes().WhoIsOnline();
-          else rt.nodes().SendOnlineMessage();
+        io.ClearScreen();
+        io.NewLine();
+        if (nodes.Active()) {
+          if (key == '4') nodes.WhoIsOnline();
+          else nodes.SendOnlineMessage();
         } else {
-          rt.SendLine(On(c.MiscColor), notAvailable);
+          io.SendLine(On(c.MiscColor), notAvailable);
         }
-        rt.NewLine();
-        rt.NewLine();
+        io.NewLine();
+        io.NewLine();
         PressEnterPrompt();
         break;
       case '6':
-        rt.ClearScreen();
-        rt.NewLine();
-        if (rt.session.MultiNode) rt.nodes().CheckOnlineMessage();
-        if (rt.session.MultiNode && rt.session.OnlineMessageWaiting) {
-          rt.nodes().GetOnlineMessage();
+        io.ClearScreen();
+        io.NewLine();
+        if (nodes.Active()) nodes.CheckOnlineMessage();
+        if (nodes.Active() && rt.session.OnlineMessageWaiting) {
+          nodes.GetOnlineMessage();
         } else {
-          rt.SendLine(On(c.MiscColor), CenterText(" Sorry No Message Waiting at this time ", 78));
-          if (!rt.session.MultiNode) rt.SendLine(On(c.MiscColor), notAvailable);
+          io.SendLine(On(c.MiscColor), CenterText(" Sorry No Message Waiting at this time ", 78));
+          if (!nodes.Active()) io.SendLine(On(c.MiscColor), notAvailable);
         }
-        rt.NewLine();
-        rt.NewLine();
+        io.NewLine();
+        io.NewLine();
         PressEnterPrompt();
         break;
       case 'B': ShowBadWords(); break;
@@ -213,37 +222,37 @@ void Door::MenuLoop() {
 
 void Door::LogOff() {
   const auto& c = DoorColors;
-  rt.ClearScreen();
-  rt.NewLine();
-  rt.SendLine(On(c.MenuHighlightColor), std::string(" PIRAX Version ") + kDoorVersion);
-  rt.NewLine();
-  rt.NewLine();
-  rt.NewLine();
-  rt.SendLine(0, 7, 0, CenterText("Now Logging off : " + rt.session.BbsName + " Via PIRAX " + kDoorVersion, 78));
-  rt.NewLine();
-  rt.SendLine(0, 7, 0, CenterText(rt.session.SysopFirstName + " Says : Thank you for calling, please call again !", 78));
-  rt.NewLine();
-  rt.NewLine();
-  rt.NewLine();
-  if (rt.FileExists(NodeConfig.OutputPath + "GOODBYE.*"))
-    rt.ShowFile(c.MenuColor, 0, c.BackColor, "GOODBYE", NodeConfig.OutputPath);
-  rt.HangUp();
-  rt.HangUp();
-  dos::Halt(99);
+  io.ClearScreen();
+  io.NewLine();
+  io.SendLine(On(c.MenuHighlightColor), std::string(" PIRAX Version ") + kDoorVersion);
+  io.NewLine();
+  io.NewLine();
+  io.NewLine();
+  io.SendLine(Color::kLightGrey, CenterText("Now Logging off : " + rt.session.BbsName + " Via PIRAX " + kDoorVersion, 78));
+  io.NewLine();
+  io.SendLine(Color::kLightGrey, CenterText(rt.session.SysopFirstName + " Says : Thank you for calling, please call again !", 78));
+  io.NewLine();
+  io.NewLine();
+  io.NewLine();
+  if (dos::FileExists(paths, NodeConfig.OutputPath + "GOODBYE.*"))
+    files.ShowFile(c.MenuColor, 0, c.BackColor, "GOODBYE", NodeConfig.OutputPath);
+  io.HangUp();
+  io.HangUp();
+  EndDoor(DoorEnd::kLoggedOff);
 }
 
 void Door::Quit() {
   const auto& c = DoorColors;
-  rt.statusDisplay().SetOn(false);
-  rt.ClearScreen();
-  rt.SendLine(On(c.MenuHighlightColor), std::string("           PIRAX - Version ") + kDoorVersion + " ");
+  status.SetOn(false);
+  io.ClearScreen();
+  io.SendLine(On(c.MenuHighlightColor), std::string("           PIRAX - Version ") + kDoorVersion + " ");
   const std::string indent(19, ' ');
-  rt.SendLine(On(c.MiscColor), indent + kNotice1);
-  rt.SendText(On(c.MiscColor), indent + kNotice2Lead);
-  rt.SendLine(On(c.MenuHighlightColor), kNotice2Name);
-  rt.NewLine();
-  rt.SendLine(0, 7, 0, " ");
-  rt.NewLine();
+  io.SendLine(On(c.MiscColor), indent + kNotice1);
+  io.SendText(On(c.MiscColor), indent + kNotice2Lead);
+  io.SendLine(On(c.MenuHighlightColor), kNotice2Name);
+  io.NewLine();
+  io.SendLine(Color::kLightGrey, " ");
+  io.NewLine();
   // The ordinary end: the run returns and ends with code 0 exactly as
   // Halt(0) would end it, without raising an ending (a process's first
   // exception costs the unwinder's start, some 60 us of a short session).
@@ -282,7 +291,7 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args) {
   rt.nodes().LeaveRoster();  // no listing shows a door on its way out
   // From here on nothing ends the door a second time: the parting line goes
   // out to whoever still listens, and the last wait is waited.
-  rt.exiting = true;
+  rt.sessionWatch().Stop();
   try {
     rt.RuntimeExit();
   } catch (const dos::ProgramEnd&) {
@@ -290,7 +299,7 @@ int RunDoor(Platform& platform, const std::vector<std::string>& args) {
     // during the parting line, a log that cannot be written): the first code stands.
   }
   if (end.runtimeError && !rt.errorReported) {
-    rt.LocalWrite(dos::RunErrorLine(end) + "\r\n");
+    rt.sessionIo().LocalWrite(dos::RunErrorLine(end) + "\r\n");
   }
   platform.Close();
   platform.terminal().watchOffer() = {};

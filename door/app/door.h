@@ -10,7 +10,10 @@
 #include <vector>
 
 #include "common/records.h"
+#include "door/runtime/ending.h"
 #include "door/runtime/runtime.h"
+#include "door/runtime/text.h"
+#include "platform/dos/find.h"
 
 namespace door {
 
@@ -40,6 +43,16 @@ struct CommandLine {
 };
 CommandLine ParseCommandLine(const std::vector<std::string>& args);
 
+// The output display files a saved message is written to: plain text
+// (.ASC), ANSI colours (.ANS), AVATAR colours (.AVT).
+struct OutputForms {
+  bool asc = false, ans = false, avt = false;
+  bool operator==(const OutputForms&) const = default;
+};
+
+// Whether a line written to the output files ends with CR LF.
+enum class LineEnd : uint8_t { kNone, kCrLf };
+
 // One output file form, with the colour last written to it.
 struct OutputFile {
   bool open = false;
@@ -56,13 +69,25 @@ class Door {
   void Run();
 
   Runtime& rt;
+  // The runtime's parts the door calls.
+  SessionIo& io;
+  KeyInput& keys;
+  LineInput& lines;
+  StatusDisplay& status;
+  FileDisplay& files;
+  MultiNode& nodes;
+  dos::Paths& paths;
   std::vector<std::string> args;
   CommandLine commandLine;
   common::NodeConfig NodeConfig;
   common::DoorColors DoorColors;
-  int OutputKinds = 0;
+  OutputForms OutputKinds;
   bool NoAccess = false;
   MessageState msg;
+
+  // The time of day now, and a wait of ms milliseconds on the caller's port.
+  dos::DateTime Now() { return rt.platform().clock().Now(); }
+  void Delay(int64_t ms) { rt.platform().Delay(ms, rt.session.ComPort); }
 
   // Colour helpers: a DoorColors foreground on BackColor, blink off.
   Color On(uint8_t fore, uint8_t blink = 0) const { return Color{DoorColors.BackColor, fore, blink}; }
@@ -81,6 +106,8 @@ class Door {
   void LoadColors();
   std::string ConfigFileName() const;
   void LoadConfig();
+  // The forms the node configuration's three switches select (each 0 or 1;
+  // any other byte in them selects none).
   void DeriveOutputKinds();
 
   // --- message entry (message.cpp)
@@ -92,10 +119,10 @@ class Door {
   void ShowBadWords();  // menu choice B
 
   // --- output files (output.cpp)
-  void OpenOutputFiles(std::string_view path, std::string_view name, int kinds);
-  void WriteOutputLine(std::string_view mode, uint8_t back, uint8_t fore, uint8_t blink, int kinds,
-                       std::string_view text);
-  void CloseOutputFiles(std::string_view path, std::string_view name, int kinds);
+  void OpenOutputFiles(std::string_view path, std::string_view name, OutputForms kinds);
+  // One line to the selected files, its colour set where it changed.
+  void WriteOutputLine(LineEnd end, Color colour, OutputForms kinds, std::string_view text);
+  void CloseOutputFiles(std::string_view path, std::string_view name, OutputForms kinds);
   void WriteMessage();
 
   // --- exit handler (exit.cpp)

@@ -13,21 +13,22 @@ namespace {
 
 constexpr const char* kLogName = "pira_ERR.LOG";
 
-struct CodeText { int code; const char* log; const char* parting; };
-// Exit codes with their log text and parting line.
+struct CodeText { DoorEnd code; const char* log; const char* parting; };
+// The endings (ending.h) with their log text and parting line; the others
+// log their number and part with the thanks line alone.
 constexpr CodeText kCodes[] = {
-    {0, "Normal Termination", nullptr},
-    {1, "Carrier Lost", "[ Carrier lost ]"},
-    {2, "Time Limit Exceeded", "[ Time limit exceeded ]"},
-    {3, "User Inactivity Timeout", "[ User inactivity timeout ]"},
-    {4, "Cannot Find Dorinfo1.def", "[ Dorinfo#.Def file not found ]"},
-    {6, "Directory Change/Read Error", "[ Directory read/change error ]"},
-    {7, "CTS Timeout", "[ CTS Timeout Error ]"},
+    {DoorEnd::kNormal, "Normal Termination", nullptr},
+    {DoorEnd::kCarrierLost, "Carrier Lost", "[ Carrier lost ]"},
+    {DoorEnd::kTimeLimit, "Time Limit Exceeded", "[ Time limit exceeded ]"},
+    {DoorEnd::kInactivity, "User Inactivity Timeout", "[ User inactivity timeout ]"},
+    {DoorEnd::kNoDropFile, "Cannot Find Dorinfo1.def", "[ Dorinfo#.Def file not found ]"},
+    {DoorEnd::kDirectoryError, "Directory Change/Read Error", "[ Directory read/change error ]"},
+    {DoorEnd::kCtsTimeout, "CTS Timeout", "[ CTS Timeout Error ]"},
 };
 
 const CodeText* FindCode(int code) {
   for (const CodeText& c : kCodes)
-    if (c.code == code) return &c;
+    if (static_cast<int>(c.code) == code) return &c;
   return nullptr;
 }
 
@@ -84,16 +85,16 @@ std::string ErrorText(int code) {
 void Door::ExitMessage(uint8_t code) {
   Color c = On(DoorColors.PromptColor);
   if (code == 0) {
-    rt.NewLine();
-    rt.NewLine();
-    rt.NewLine();
+    io.NewLine();
+    io.NewLine();
+    io.NewLine();
     return;
   }
   const CodeText* t = FindCode(code);
   bool withThanks = code == 1 || code == 2 || code == 3 || code == 6;
   bool lineOnly = code == 4 || code == 7;
-  if (t && t->parting && (withThanks || lineOnly)) rt.SendLine(c, CenterText(t->parting, 78));
-  if (!lineOnly) rt.SendLine(c, CenterText(ThanksLine(), 78));
+  if (t && t->parting && (withThanks || lineOnly)) io.SendLine(c, CenterText(t->parting, 78));
+  if (!lineOnly) io.SendLine(c, CenterText(ThanksLine(), 78));
 }
 
 namespace {
@@ -108,26 +109,27 @@ std::string LogHeading(Runtime& rt) {
 // sharing the log never interleave; where the log cannot be written the
 // local screen says why.
 void AppendToLog(Runtime& rt, std::string_view entry, std::string_view heading = {}) {
-  int err = dos::AppendWhole(rt.paths(), kLogName, entry, heading);
-  if (err != 0) rt.LocalWrite(std::string(kLogName) + " could not be written: " + ErrorText(err) + "\r\n");
+  int err = dos::AppendWhole(rt.platform().paths(), kLogName, entry, heading);
+  if (err != 0)
+    rt.sessionIo().LocalWrite(std::string(kLogName) + " could not be written: " + ErrorText(err) + "\r\n");
 }
 }  // namespace
 
 void Door::LogTrouble(std::string_view text) {
-  std::string entry = Lines({"Date : " + rt.DateStr() + " At " + rt.TimeStr(), std::string(text),
+  std::string entry = Lines({"Date : " + DateStr(Now()) + " At " + TimeStr(Now()), std::string(text),
                              "Node : " + rt.session.LineText});
   AppendToLog(rt, entry, LogHeading(rt));
 }
 
 void Door::DoorExitHandler() {
   const dos::ProgramEnd& end = rt.ending;
-  const std::string when = "Date : " + rt.DateStr() + " At " + rt.TimeStr();
+  const std::string when = "Date : " + DateStr(Now()) + " At " + TimeStr(Now());
   const std::string node = "Node : " + rt.session.LineText;
   if (end.runtimeError) {
     std::string entry = Lines({when, "Run-time error occurred", node, "Exitcode = " + IntToStr(end.code),
                                ErrorText(end.code), "Address of error:", "  Segment: " + HexWord(end.segment),
                                "  Offset:  " + HexWord(end.offset)});
-    rt.LocalWrite(entry);
+    io.LocalWrite(entry);
     rt.errorReported = true;
     AppendToLog(rt, entry);
     return;  // the caller is sent nothing
@@ -140,10 +142,10 @@ void Door::DoorExitHandler() {
   std::string detail;
   for (const std::string& l : rt.endLines) detail += l + "\r\n";
   std::string entry = Lines({when, "piraram Termination", node, TerminationText(end.code)}) + detail;
-  rt.LocalWrite(Lines({when, "pira Program Termination", node, TerminationText(end.code)}) + detail);
+  io.LocalWrite(Lines({when, "pira Program Termination", node, TerminationText(end.code)}) + detail);
   AppendToLog(rt, entry, LogHeading(rt));
   ExitMessage(static_cast<uint8_t>(end.code & 0xFF));
-  rt.Delay(1000);
+  Delay(1000);
 }
 
 }  // namespace door

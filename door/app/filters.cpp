@@ -34,17 +34,17 @@ std::vector<std::string> ReadEntries(dos::TextFile& f) {
 
 void Door::CheckNoAccess() {
   NoAccess = false;
-  if (!rt.FileExists("PIRAX.NO")) return;
-  dos::TextFile f(rt.paths());
+  if (!dos::FileExists(paths, "PIRAX.NO")) return;
+  dos::TextFile f(paths);
   dos::Check(f.Reset("PIRAX.NO"));
   const std::string name = UpperStr(rt.session.UserName);
   for (const std::string& entry : ReadEntries(f)) {
     if (entry != name) continue;
     const auto& c = DoorColors;
-    rt.SendLine(On(c.MenuColor), CenterText(rt.session.UserName + " Your Name Was found ", 78));
-    rt.SendLine(On(c.MenuColor), CenterText(" in the list of Names with NO ACCESS for this DOOR ", 78));
-    rt.NewLine();
-    rt.SendLine(On(c.MenuHighlightColor), CenterText(" Please check with the SYSOP on your access.", 78));
+    io.SendLine(On(c.MenuColor), CenterText(rt.session.UserName + " Your Name Was found ", 78));
+    io.SendLine(On(c.MenuColor), CenterText(" in the list of Names with NO ACCESS for this DOOR ", 78));
+    io.NewLine();
+    io.SendLine(On(c.MenuHighlightColor), CenterText(" Please check with the SYSOP on your access.", 78));
     NoAccess = true;
     return;
   }
@@ -53,7 +53,7 @@ void Door::CheckNoAccess() {
 void Door::CheckBadWords() {
   msg.BadWordFound = false;
   std::vector<std::string> entries;
-  dos::TextFile f(rt.paths());
+  dos::TextFile f(paths);
   // A list that exists but will not open matches nothing.
   if (f.Reset("PIRAX.BAD") == 0) entries = ReadEntries(f);
   // Only the first BadWordCount entries are checked, however many the file holds.
@@ -65,18 +65,18 @@ void Door::CheckBadWords() {
     for (const std::string& entry : entries)
       if (!entry.empty() && text.find(entry) != std::string::npos) msg.BadWordFound = true;
   }
-  rt.Delay(1000);
+  Delay(1000);
 }
 
 void Door::ShowBadWords() {
   const auto& c = DoorColors;
-  if (rt.FileExists("PIRAX.BAD")) {
-    rt.ClearScreen();
-    rt.ShowFile(c.MenuColor, 0, c.BackColor, "PIRAX.BAD", "");
+  if (dos::FileExists(paths, "PIRAX.BAD")) {
+    io.ClearScreen();
+    files.ShowFile(c.MenuColor, 0, c.BackColor, "PIRAX.BAD", "");
   } else {
-    rt.SendLine(On(c.MenuHighlightColor), CenterText(" The Sysop Has Not Assigned any Bad words for this Door.", 78));
+    io.SendLine(On(c.MenuHighlightColor), CenterText(" The Sysop Has Not Assigned any Bad words for this Door.", 78));
   }
-  rt.NewLine();
+  io.NewLine();
   PressEnterPrompt();
 }
 

@@ -33,61 +33,58 @@ void TitleBox(Door& d) {
   // The names keep this form for the rest of the run (the log-off line shows it).
   rt.session.BbsName = ProperName(rt.session.BbsName);
   rt.session.UserName = ProperName(rt.session.UserName);
-  rt.SendLine(d.On(c.MiscColor), std::string(1, kTopLeft) + std::string(76, kHorizontal) + kTopRight);
-  rt.SendText(d.On(c.MiscColor), std::string(1, kVertical));
-  rt.SendText(d.On(c.MenuColor), " " + std::string(27, kShade) + " ");
-  rt.SendText(d.On(c.MenuHighlightColor), std::string("-=  PIRAX ") + kDoorVersion + " =- ");
-  rt.SendText(d.On(c.MenuColor), std::string(25, kShade));
-  rt.SendLine(d.On(c.MiscColor), std::string(" ") + kVertical);
-  rt.SendLine(d.On(c.MiscColor), std::string(1, kBottomLeft) + std::string(76, kHorizontal) + kBottomRight);
+  d.io.SendLine(d.On(c.MiscColor), std::string(1, kTopLeft) + std::string(76, kHorizontal) + kTopRight);
+  d.io.SendText(d.On(c.MiscColor), std::string(1, kVertical));
+  d.io.SendText(d.On(c.MenuColor), " " + std::string(27, kShade) + " ");
+  d.io.SendText(d.On(c.MenuHighlightColor), std::string("-=  PIRAX ") + kDoorVersion + " =- ");
+  d.io.SendText(d.On(c.MenuColor), std::string(25, kShade));
+  d.io.SendLine(d.On(c.MiscColor), std::string(" ") + kVertical);
+  d.io.SendLine(d.On(c.MiscColor), std::string(1, kBottomLeft) + std::string(76, kHorizontal) + kBottomRight);
 }
 
 // The header, dated the moment it is drawn.
 void Header(Door& d) {
-  Runtime& rt = d.rt;
   const Color misc = d.On(d.DoorColors.MiscColor);
-  rt.SendLine(misc, "[1] " + rt.DateStr() + " " + rt.TimeStr());
-  rt.SendLine(misc, "By: " + d.msg.PosterName);
-  rt.SendLine(misc, "To: All");
+  d.io.SendLine(misc, "[1] " + DateStr(d.Now()) + " " + TimeStr(d.Now()));
+  d.io.SendLine(misc, "By: " + d.msg.PosterName);
+  d.io.SendLine(misc, "To: All");
 }
 
 void AskAlias(Door& d) {
   Runtime& rt = d.rt;
   const Color misc = d.On(d.DoorColors.MiscColor);
-  rt.NewLine();
-  rt.SendLine(misc, "[1] " + rt.DateStr() + " " + rt.TimeStr());
-  rt.SendText(misc, "By: ");
-  std::string alias = rt.InputLine("", 0, 35);
+  d.io.NewLine();
+  d.io.SendLine(misc, "[1] " + DateStr(d.Now()) + " " + TimeStr(d.Now()));
+  d.io.SendText(misc, "By: ");
+  std::string alias = d.lines.InputLine("", Letters::kAsTyped, 35);
   if (alias.empty()) alias = rt.session.UserName;
   d.msg.PosterName = Cut(ProperName(alias), 35);
-  rt.SendLine(misc, "To: All");
+  d.io.SendLine(misc, "To: All");
 }
 
 void AskSubject(Door& d) {
-  Runtime& rt = d.rt;
-  rt.SendText(d.On(d.DoorColors.MiscColor), "Re: ");
-  std::string subject = rt.InputLine("", 0, 40);
+  d.io.SendText(d.On(d.DoorColors.MiscColor), "Re: ");
+  std::string subject = d.lines.InputLine("", Letters::kAsTyped, 40);
   d.msg.Subject = Cut(subject.empty() ? std::string(kDefaultSubject) : ProperName(subject), 68);
 }
 
 void EnterLines(Door& d) {
-  Runtime& rt = d.rt;
   MessageState& m = d.msg;
   const auto& c = d.DoorColors;
   const int maxLines = std::clamp<int>(d.NodeConfig.MaxLines, 1, 24);
-  rt.SendLine(d.On(c.MenuHighlightColor), "    Enter your message text now    ( " + IntToStr(maxLines) +
+  d.io.SendLine(d.On(c.MenuHighlightColor), "    Enter your message text now    ( " + IntToStr(maxLines) +
                                               " lines / 74 characters per line )");
-  rt.SendLine(d.On(c.MenuHighlightColor),
+  d.io.SendLine(d.On(c.MenuHighlightColor),
               "   Words will wrap automaticly.  Enter on a blank lines ends the message.");
   // The line prompts take three columns, so the hyphens stand over the typing columns.
-  rt.SendLine(d.On(c.MiscColor), "  [" + std::string(kLineWidth, '-') + "]");
+  d.io.SendLine(d.On(c.MiscColor), "  [" + std::string(kLineWidth, '-') + "]");
   for (auto& l : m.MessageLines) l.clear();
-  rt.lineInput().SetCarryOver("");
+  d.lines.SetCarryOver("");
   for (int i = 1; i <= maxLines; ++i) {
-    rt.SendText(d.On(c.MenuHighlightColor), TwoDigits(i) + ":");
+    d.io.SendText(d.On(c.MenuHighlightColor), TwoDigits(i) + ":");
     // A full line without a space comes back one character longer than the
     // typing columns; all of it is kept.
-    m.MessageLines[i] = rt.EditorLine(kLineWidth, kTabSize, kTypedColor);
+    m.MessageLines[i] = d.lines.EditorLine(kLineWidth, kTabSize, kTypedColor);
     if (i == 1 && !m.MessageLines[1].empty()) m.HasContent = true;
     m.LineCount = static_cast<int16_t>(i);
     if (m.MessageLines[i].empty()) break;
@@ -96,22 +93,21 @@ void EnterLines(Door& d) {
 
 // The review screen and the save question.
 void Review(Door& d) {
-  Runtime& rt = d.rt;
   MessageState& m = d.msg;
   const auto& c = d.DoorColors;
-  rt.ClearScreen();
+  d.io.ClearScreen();
   m.SaveMessage = false;
   TitleBox(d);
   Header(d);
-  rt.SendLine(d.On(c.MiscColor), "Re: " + m.Subject);
-  rt.NewLine();
-  for (int i = 1; i <= m.LineCount; ++i) rt.SendLine(d.On(c.MenuColor), IntToStr(i) + ": " + m.MessageLines[i]);
+  d.io.SendLine(d.On(c.MiscColor), "Re: " + m.Subject);
+  d.io.NewLine();
+  for (int i = 1; i <= m.LineCount; ++i) d.io.SendLine(d.On(c.MenuColor), IntToStr(i) + ": " + m.MessageLines[i]);
   for (;;) {
-    rt.SendText(d.On(c.MenuHighlightColor), kSavePrompt);
-    char key = UpperChar(static_cast<char>(rt.GetKey()));
+    d.io.SendText(d.On(c.MenuHighlightColor), kSavePrompt);
+    char key = UpperChar(static_cast<char>(d.keys.GetKey()));
     if (key == 'Y') m.SaveMessage = true;
     // One more than the prompt's length.
-    for (size_t i = 0; i < std::string_view(kSavePrompt).size() + 1; ++i) rt.RubOut(' ');
+    for (size_t i = 0; i < std::string_view(kSavePrompt).size() + 1; ++i) d.io.RubOut(' ');
     if (key == 'Y' || key == 'N') break;
   }
 }
@@ -123,28 +119,28 @@ void Door::PostMessage() {
   msg.LineCount = 0;
   bool alias = false;
   if (NodeConfig.AllowAlias != 0) {
-    rt.ClearScreen();
-    alias = rt.AskYesNo("Post with an Alias in Pirax (Y/N) ?", 2) == 'Y';
+    io.ClearScreen();
+    alias = lines.AskYesNo("Post with an Alias in Pirax (Y/N) ?", 2) == 'Y';
   }
   if (alias) AskAlias(*this);
   else msg.PosterName = Cut(ProperName(rt.session.UserName), 35);
 
-  rt.ClearScreen();
+  io.ClearScreen();
   TitleBox(*this);
   Header(*this);
   AskSubject(*this);
   EnterLines(*this);
 
   // Searched for by the name it is opened by (a search matches any case).
-  if (rt.FileExists("PIRAX.BAD")) {
+  if (dos::FileExists(paths, "PIRAX.BAD")) {
     CheckBadWords();
     if (msg.BadWordFound) {
       const Color high = On(DoorColors.MenuHighlightColor);
-      rt.NewLine();
-      rt.SendLine(high, " Your Message Contains Language Not Allowed by The Sysop! ");
-      rt.NewLine();
-      rt.SendLine(high, " Your Message Has not been Saved, Please try again ! ");
-      rt.NewLine();
+      io.NewLine();
+      io.SendLine(high, " Your Message Contains Language Not Allowed by The Sysop! ");
+      io.NewLine();
+      io.SendLine(high, " Your Message Has not been Saved, Please try again ! ");
+      io.NewLine();
       PressEnterPrompt();
       msg.HasContent = msg.SaveMessage = false;
     }

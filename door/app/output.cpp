@@ -18,20 +18,14 @@ namespace {
 enum Form { kAns, kAsc, kAvt, kForms };  // the order files are created and closed in
 constexpr const char* kExtension[kForms] = {".ANS", ".ASC", ".AVT"};
 
-// The forms each OutputKinds code selects, indexed by Form.
-constexpr bool kKinds[8][kForms] = {
-    // .ANS   .ASC   .AVT
-    {false, false, false},  // 0 none
-    {false, true, false},   // 1 .ASC
-    {true, false, false},   // 2 .ANS
-    {false, false, true},   // 3 .AVT
-    {true, true, false},    // 4 .ASC and .ANS
-    {true, false, true},    // 5 .ANS and .AVT
-    {false, true, true},    // 6 .ASC and .AVT
-    {true, true, true},     // 7 all three
-};
-
-bool Selected(int kinds, Form f) { return kinds >= 0 && kinds <= 7 && kKinds[kinds][f]; }
+bool Selected(OutputForms kinds, Form f) {
+  switch (f) {
+    case kAns: return kinds.ans;
+    case kAsc: return kinds.asc;
+    case kAvt: return kinds.avt;
+    default: return false;
+  }
+}
 
 // ESC[0;1;36;40m for 11 on 0; ESC[1;5;37;44m for 15 on 1 blinking.
 std::string AnsiColour(const Color& c) {
@@ -55,8 +49,8 @@ struct Door::OutputFiles {
   int createError = 0;  // the first failed create, raised at the next write
 };
 
-void Door::OpenOutputFiles(std::string_view path, std::string_view name, int kinds) {
-  out_ = std::make_shared<OutputFiles>(rt.paths());
+void Door::OpenOutputFiles(std::string_view path, std::string_view name, OutputForms kinds) {
+  out_ = std::make_shared<OutputFiles>(paths);
   const std::string base = Cut(path, 255) + Cut(name, 8);
   for (int f = 0; f < kForms; ++f) {
     if (!Selected(kinds, static_cast<Form>(f))) continue;
@@ -70,11 +64,10 @@ void Door::OpenOutputFiles(std::string_view path, std::string_view name, int kin
   }
 }
 
-void Door::WriteOutputLine(std::string_view mode, uint8_t back, uint8_t fore, uint8_t blink, int kinds,
-                           std::string_view text) {
+void Door::WriteOutputLine(LineEnd end, Color c, OutputForms kinds, std::string_view text) {
   std::string line(text);
-  if (UpperStr(mode) == "CRLF") line += "\r\n";
-  const Color colour{back, fore, static_cast<uint8_t>(blink == 1 ? 1 : 0)};
+  if (end == LineEnd::kCrLf) line += "\r\n";
+  const Color colour{c.Background, c.Foreground, static_cast<uint8_t>(c.Blink == 1 ? 1 : 0)};
   // .ASC, then .ANS, then .AVT.
   for (Form f : {kAsc, kAns, kAvt}) {
     if (!Selected(kinds, f)) continue;
@@ -97,7 +90,7 @@ void Door::WriteOutputLine(std::string_view mode, uint8_t back, uint8_t fore, ui
   }
 }
 
-void Door::CloseOutputFiles(std::string_view, std::string_view, int kinds) {
+void Door::CloseOutputFiles(std::string_view, std::string_view, OutputForms kinds) {
   if (!out_) return;
   std::shared_ptr<OutputFiles> files = std::move(out_);
   // A create that failed is reported here when no write came between, and
@@ -112,10 +105,10 @@ void Door::CloseOutputFiles(std::string_view, std::string_view, int kinds) {
 
 void Door::WriteMessage() {
   const auto& c = DoorColors;
-  rt.SendLine(On(c.MenuHighlightColor), CenterText("Please Stand by - Writing Your Message to File(s)", 78));
+  io.SendLine(On(c.MenuHighlightColor), CenterText("Please Stand by - Writing Your Message to File(s)", 78));
   const uint8_t back = c.FileBackColor;
   auto line = [&](uint8_t fore, const std::string& text) {
-    WriteOutputLine("CRLF", back, fore, 0, OutputKinds, text);
+    WriteOutputLine(LineEnd::kCrLf, {back, fore, 0}, OutputKinds, text);
   };
   line(c.HeaderColor, "");
   line(c.HeaderColor, "[1]  " + rt.session.StartDate + " " + rt.session.StartTime);

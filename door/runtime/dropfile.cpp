@@ -1,10 +1,11 @@
 // The drop file (DORINFO1.DEF, DOOR.SYS or DOOR32.SYS, drop_formats.h) and
 // the Session record it fills, the node's number, the link DOOR32.SYS hands
-// over; ValidateDir and FileSizeOf.
+// over; ValidateDir.
 #include "door/runtime/drop_formats.h"
 
 #include "door/runtime/runtime.h"
 #include "door/runtime/text.h"
+#include "door/runtime/ending.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
@@ -47,8 +48,6 @@ std::string Runtime::BoardPath(std::string_view nameIn) const {
   return std::string(1, best) + ":" + (bestLen == 1 ? name : name.substr(bestLen));
 }
 
-bool Runtime::FileExists(std::string_view name) { return dos::FileExists(paths(), name); }
-uint32_t Runtime::FileSizeOf(std::string_view name) { return dos::FileSizeOf(paths(), name); }
 
 std::string Runtime::ValidateDir(std::string_view dirIn) {
   std::string dir = Cut(dirIn, 255);
@@ -56,9 +55,9 @@ std::string Runtime::ValidateDir(std::string_view dirIn) {
   // Proved as ChDir into it and back would prove it, by looking both up the
   // way ChDir does, but without leaving the current directory: a way back
   // that fails must not leave the door (and its error log) elsewhere.
-  const dos::Paths& ps = paths();
+  const dos::Paths& ps = p_.paths();
   std::string saved = ps.CurrentDir();
-  if (saved.empty()) dos::Halt(6);
+  if (saved.empty()) EndDoor(DoorEnd::kDirectoryError);
   std::string host;  // where dir led
   auto IsDir = [&ps, &host](std::string_view d) {
     dos::Resolved r = ps.Resolve(d);
@@ -66,13 +65,13 @@ std::string Runtime::ValidateDir(std::string_view dirIn) {
     return r.error == 0 && r.isDir;
   };
   if (!dir.empty() && !IsDir(dir)) {
-    SendLine(0, 15, 0, "A Directory Change error has occured trying to locate");
-    SendLine(0, 10, 0, dir);
+    io_.SendLine(Color::kWhite, "A Directory Change error has occured trying to locate");
+    io_.SendLine(Color::kLightGreen, dir);
     endLines = {"Directory " + WhereIs(dir, dir) + " could not be entered"};
-    dos::Halt(6);
+    EndDoor(DoorEnd::kDirectoryError);
   }
   // The way back is the directory just proved when dir led to it (".\\").
-  if ((dir.empty() || host != ps.CurrentHostDir()) && !IsDir(saved)) dos::Halt(6);
+  if ((dir.empty() || host != ps.CurrentHostDir()) && !IsDir(saved)) EndDoor(DoorEnd::kDirectoryError);
   return Cut(dir + "\\", 255);
 }
 
@@ -91,26 +90,20 @@ void Runtime::TakeNodeText(std::string_view nodeText) {
 }
 
 std::string Runtime::WhereIs(std::string_view dosName, std::string_view shown) {
-  const dos::Resolved r = paths().Resolve(dosName);
+  const dos::Resolved r = p_.paths().Resolve(dosName);
   if (!r.host.empty()) return r.host == shown ? std::string(shown) : std::string(shown) + " (" + r.host + ")";
   // A directory on the way is missing: where its drive is, at least.
-  const char drive = r.drive != 0 ? r.drive : paths().CurrentDrive();
-  const std::string root = paths().DriveRoot(drive);
+  const char drive = r.drive != 0 ? r.drive : p_.paths().CurrentDrive();
+  const std::string root = p_.paths().DriveRoot(drive);
   if (root.empty()) return std::string(shown);
   return std::string(shown) + " (" + std::string(1, drive) + ": is " + root + ")";
 }
 
-void Runtime::GetDorinfo(std::string_view nodeText, std::string_view dirIn) {
+void Runtime::GetDorinfo(std::string_view nodeText, std::string_view dir) {
   TakeNodeText(nodeText);
   session.RemoteAccessMode = true;
   std::string name = "dorinfo1.def";
-  session.BbsDir.clear();
-  std::string dir(dirIn);
-  if (!dir.empty()) {
-    dir = ValidateDir(dir);
-    session.BbsDir = dir;
-    name = dir + name;
-  }
+  if (!dir.empty()) name = ValidateDir(dir) + name;
   ReadDropFile(name, name, false);
 }
 
@@ -118,13 +111,9 @@ void Runtime::GetDropFile(std::string_view nodeText, std::string_view file) {
   TakeNodeText(nodeText);
   session.RemoteAccessMode = true;
   std::string name = Cut(BoardPath(file), kPathMax);
-  // The directory it is read from, as GetDorinfo names it: up to the last
-  // separator, with one backslash; none for a bare name.
-  size_t sep = name.find_last_of("\\/");
-  session.BbsDir = sep == std::string::npos ? std::string() : name.substr(0, sep) + "\\";
   // A directory (an empty name is the current one) is no drop file: not
   // found, as a missing one.
-  ReadDropFile(name, std::string(file), name.empty() || paths().Resolve(name).isDir);
+  ReadDropFile(name, std::string(file), name.empty() || p_.paths().Resolve(name).isDir);
 }
 
 [[noreturn]] void Runtime::NoDropFile(const std::string& where, const DropFault& fault, DropKind kind) {
@@ -132,14 +121,14 @@ void Runtime::GetDropFile(std::string_view nodeText, std::string_view file) {
   if (fault.line > 0 && why.rfind("line ", 0) != 0) why = "line " + std::to_string(fault.line) + ": " + why;
   WriteDebugLog("Could not read " + where + " as " + DropKindName(kind) + ": " + why);
   endLines = {"Drop file " + where + " could not be read as " + DropKindName(kind) + ": " + why};
-  dos::Halt(4);
+  EndDoor(DoorEnd::kNoDropFile);
 }
 
 void Runtime::ReadDropFile(const std::string& name, const std::string& shown, bool notAFile) {
   WriteDebugLog("Searching For " + name);
   std::string bytes;
   {
-    dos::TextFile f(paths());
+    dos::TextFile f(p_.paths());
     // Searched for, then opened. A name a search takes as it is (up to 79
     // characters, no wildcards) that opens is one the search finds, so it
     // is opened first and searched for only when the open fails: that
@@ -149,15 +138,15 @@ void Runtime::ReadDropFile(const std::string& name, const std::string& shown, bo
     if (!opened) {
       // A FIFO or a device is no drop file (an ordinary search passes it
       // by): found as missing, never waited on or read for ever.
-      const bool exists = !notAFile && FileExists(name);
-      if (!exists || dos::FindFiles(paths(), name, 0).empty()) {
+      const bool exists = !notAFile && dos::FileExists(p_.paths(), name);
+      if (!exists || dos::FindFiles(p_.paths(), name, 0).empty()) {
         WriteDebugLog("Could not find " + name);
         const std::string where = "Drop file " + WhereIs(name, shown);
         endLines = {name.empty() ? std::string("No drop file was named after -D")
                     : notAFile   ? where + " is a directory"
                     : exists     ? where + " could not be read: it is no regular file"
                                  : where + " was not found"};
-        dos::Halt(4);
+        EndDoor(DoorEnd::kNoDropFile);
       }
       dos::Check(f.Reset(name));
     }
@@ -194,7 +183,7 @@ void Runtime::ReadDropFile(const std::string& name, const std::string& shown, bo
   s.OnlineMessageFile.clear();
   if (s.MultiNode) {
     std::string sys = SystemDir();
-    s.UseronNewLayout = FileSizeOf(sys + "useron.bbs") % 67 != 0;
+    s.UseronNewLayout = UseronNewLayout(p_.paths(), sys);
     s.OnlineMessageFile = Cut(nodes_.LineMessageFile(nodes_.FindUserLine()), kPathMax);
   }
   if (s.RemoteAccessMode) WriteDebugLog("Message name = " + s.OnlineMessageFile);

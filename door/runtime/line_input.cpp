@@ -2,7 +2,6 @@
 // its word wrap, AskYesNo and PauseKey.
 #include "door/runtime/line_input.h"
 
-#include "door/runtime/runtime.h"
 #include "door/runtime/text.h"
 
 namespace door {
@@ -31,15 +30,15 @@ KeyClass ClassOf(uint8_t k, bool editor) {
 
 }  // namespace
 
-std::string LineInput::InputLine(std::string_view echo, int upper, int maxLen) {
-  SessionIo& io = rt_.sessionIo();
-  KeyWatch& watch = rt_.keyWatch();
+std::string LineInput::InputLine(std::string_view echo, Letters letters, int maxLen) {
+  SessionIo& io = io_;
+  KeyInput& keys = keys_;
   if (maxLen < 0) maxLen = 0;
   if (maxLen > 255) maxLen = 255;
   std::string buf;
   for (;;) {
-    uint8_t k = watch.GetKey();
-    while (watch.ExtendedKey()) k = watch.GetKey();
+    uint8_t k = keys.GetKey();
+    while (keys.ExtendedKey()) k = keys.GetKey();
     KeyClass cls = ClassOf(k, false);
     if (cls == KeyClass::RubOut) {
       if (!buf.empty()) {
@@ -50,7 +49,7 @@ std::string LineInput::InputLine(std::string_view echo, int upper, int maxLen) {
       break;
     } else if (cls == KeyClass::Character) {
       char c = static_cast<char>(k);
-      if (upper == 1) c = UpperChar(c);
+      if (letters == Letters::kUpperCase) c = UpperChar(c);
       if (static_cast<int>(buf.size()) >= maxLen) {
         io.SendText(io.CurrentColor(), "\x07");
       } else {
@@ -60,24 +59,24 @@ std::string LineInput::InputLine(std::string_view echo, int upper, int maxLen) {
     }
   }
   io.NewLine();
-  if (rt_.statusDisplay().On()) rt_.statusDisplay().Redraw();
+  if (status_.On()) status_.Redraw();
   return buf;
 }
 
 std::string LineInput::EditorLine(int maxLen, int tabSize, int color) {
-  SessionIo& io = rt_.sessionIo();
-  KeyWatch& watch = rt_.keyWatch();
+  SessionIo& io = io_;
+  KeyInput& keys = keys_;
   if (maxLen == 0) maxLen = 77;
   if (tabSize > 32) tabSize = 8;
   if (color > 15) color = 7;
   auto col = static_cast<uint8_t>(color);
   const auto max = static_cast<size_t>(maxLen);
   std::string buf = carryOver_;
-  io.SendText({0, col, 0}, carryOver_);
+  io.SendText(Color::Fore(col), carryOver_);
   bool finished = false;
   while (!finished) {
-    uint8_t k = watch.GetKey();
-    while (watch.ExtendedKey()) k = watch.GetKey();
+    uint8_t k = keys.GetKey();
+    while (keys.ExtendedKey()) k = keys.GetKey();
     KeyClass cls = ClassOf(k, true);
     if (cls == KeyClass::RubOut) {
       if (!buf.empty()) {
@@ -91,14 +90,14 @@ std::string LineInput::EditorLine(int maxLen, int tabSize, int color) {
     } else if (cls == KeyClass::Tab) {
       for (int i = 0; i < tabSize; ++i) {
         if (buf.size() < max) {
-          io.SendText({0, col, 0}, " ");
+          io.SendText(Color::Fore(col), " ");
           buf.push_back(' ');
         }
       }
     } else if (cls == KeyClass::Character) {
       char c = static_cast<char>(k);
       if (buf.size() < max) {
-        io.SendText({0, col, 0}, std::string_view(&c, 1));
+        io.SendText(Color::Fore(col), std::string_view(&c, 1));
         buf.push_back(c);
       } else {
         // The line is full: the key goes on the end (not shown yet) and the
@@ -109,7 +108,7 @@ std::string LineInput::EditorLine(int maxLen, int tabSize, int color) {
           if (buf[pos - 1] == ' ') { spaceAt = pos; break; }
         }
         if (spaceAt == 0) {
-          io.SendText({0, col, 0}, std::string_view(&c, 1));
+          io.SendText(Color::Fore(col), std::string_view(&c, 1));
           carryOver_.clear();
           io.NewLine();
         } else {
@@ -122,23 +121,23 @@ std::string LineInput::EditorLine(int maxLen, int tabSize, int color) {
       }
     }
   }
-  if (rt_.statusDisplay().On()) rt_.statusDisplay().Redraw();
+  if (status_.On()) status_.Redraw();
   return buf;
 }
 
 char LineInput::AskYesNo(std::string_view prompt, uint8_t color) {
-  rt_.sessionIo().SendText({0, color, 0}, prompt);
+  io_.SendText(Color::Fore(color), prompt);
   char answer = 0;
-  while (answer != 'Y' && answer != 'N') answer = UpperChar(static_cast<char>(rt_.keyWatch().GetKey()));
-  rt_.sessionIo().SendText({0, color, 0}, std::string_view(&answer, 1));
-  for (size_t i = 0; i < prompt.size() + 1; ++i) rt_.sessionIo().RubOut(' ');
+  while (answer != 'Y' && answer != 'N') answer = UpperChar(static_cast<char>(keys_.GetKey()));
+  io_.SendText(Color::Fore(color), std::string_view(&answer, 1));
+  for (size_t i = 0; i < prompt.size() + 1; ++i) io_.RubOut(' ');
   return answer;
 }
 
 void LineInput::PauseKey(std::string_view prompt, uint8_t color) {
-  rt_.sessionIo().SendText({0, color, 0}, prompt);
-  (void)rt_.keyWatch().GetKey();
-  for (size_t i = 0; i < prompt.size(); ++i) rt_.sessionIo().RubOut(' ');
+  io_.SendText(Color::Fore(color), prompt);
+  (void)keys_.GetKey();
+  for (size_t i = 0; i < prompt.size(); ++i) io_.RubOut(' ');
 }
 
 }  // namespace door

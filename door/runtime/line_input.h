@@ -1,5 +1,6 @@
 // Prompts and line input: InputLine, the message editor's EditorLine with
-// its word wrap, AskYesNo and PauseKey.
+// its word wrap, AskYesNo and PauseKey. It stands on key input, session
+// output and the status display (redrawn after a line).
 #pragma once
 
 #include <cstdint>
@@ -7,15 +8,21 @@
 #include <string_view>
 #include <utility>
 
+#include "door/runtime/key_input.h"
+#include "door/runtime/session_io.h"
+#include "door/runtime/status_display.h"
+
 namespace door {
 
-class Runtime;
+// How InputLine keeps the caller's letters.
+enum class Letters : uint8_t { kAsTyped, kUpperCase };
 
 class LineInput {
  public:
-  explicit LineInput(Runtime& rt) : rt_(rt) {}
+  LineInput(SessionIo& io, KeyInput& keys, StatusDisplay& status) : io_(io), keys_(keys), status_(status) {}
 
-  std::string InputLine(std::string_view echo, int upper, int maxLen);
+  // echo: shown for each character instead of it (its first character; "" shows what was typed).
+  std::string InputLine(std::string_view echo, Letters letters, int maxLen);
   std::string EditorLine(int maxLen, int tabSize, int color);
   char AskYesNo(std::string_view prompt, uint8_t color);
   void PauseKey(std::string_view prompt, uint8_t color);
@@ -26,7 +33,9 @@ class LineInput {
   void SetCarryOver(std::string text) { carryOver_ = std::move(text); }
 
  private:
-  Runtime& rt_;
+  SessionIo& io_;
+  KeyInput& keys_;
+  StatusDisplay& status_;
   std::string carryOver_;
 };
 

@@ -1,18 +1,57 @@
 // The multi-node functions, one part of the runtime: who is on which line
 // (USERON.BBS, the board's or the doors' own), the who-is-online list, and
-// on-line messages between the lines. Its state is its own; it reaches the
-// caller and the board through the runtime that holds it.
+// on-line messages between the lines. The top of the runtime's parts: its
+// state is its own, and it reaches the caller through the parts below it and
+// the board's setup through the narrow BoardSetup face the runtime gives it.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
+#include "door/runtime/key_input.h"
+#include "door/runtime/line_input.h"
 #include "door/runtime/roster.h"
+#include "door/runtime/session.h"
+#include "door/runtime/session_io.h"
+#include "door/runtime/showfile.h"
+#include "platform/host.h"
+#include "platform/waits.h"
 
 namespace door {
 
-class Runtime;
+// What the multi-node part asks of the board's setup (start-up and the drop
+// file keep it).
+class BoardSetup {
+ public:
+  // The board's system directory, where USERON.BBS is (RA or QUICK, else the
+  // door's own directory when it keeps the roster), checked.
+  virtual std::string SystemDir() = 0;
+  // A directory proved to be enterable, with its separator; ends the door
+  // with 6 when it is not.
+  virtual std::string ValidateDir(std::string_view dir) = 0;
+  virtual void WriteDebugLog(std::string_view text) = 0;
+
+ protected:
+  ~BoardSetup() = default;
+};
+
+// The parts and seams the multi-node functions work through.
+struct NodeSeams {
+  Session& session;
+  SessionIo& io;
+  KeyInput& keys;
+  LineInput& lines;
+  FileDisplay& files;
+  Host& host;
+  LinkWaits& waits;
+  BoardSetup& board;
+
+  dos::Paths& paths() const { return host.paths(); }
+  // A wait of ms milliseconds on the caller's port.
+  void Delay(int64_t ms) const { waits.Delay(ms, session.ComPort); }
+};
 
 // Who is on a line, as USERON.BBS lists it.
 struct LineCaller {
@@ -20,15 +59,22 @@ struct LineCaller {
   bool acceptsMessages = false;
 };
 
+// The layout the size of USERON.BBS in systemDir tells: not a whole
+// multiple of 67 bytes means the 104-byte records of RemoteAccess 2.x.
+bool UseronNewLayout(const dos::Paths& paths, const std::string& systemDir);
+
 class MultiNode {
  public:
-  explicit MultiNode(Runtime& rt);
+  explicit MultiNode(const NodeSeams& seams);
   ~MultiNode();
   MultiNode(const MultiNode&) = delete;
   MultiNode& operator=(const MultiNode&) = delete;
 
-  // Multi-node on a board that keeps RemoteAccess's files: the functions
-  // work. Otherwise each of them does nothing.
+  // The one answer to "is multi-node work on": the node configuration asks
+  // for it (Session's MultiNode) and the drop file was read in RemoteAccess
+  // mode (RemoteAccessMode, cleared when neither a board nor the door keeps
+  // USERON.BBS). Otherwise each function here does nothing. Which roster is
+  // read is OwnRoster's answer.
   bool Active() const;
 
   // The caller's own line: 1 when not active, 0 without USERON.BBS, -1
@@ -51,8 +97,9 @@ class MultiNode {
   void CheckOnlineMessage();
 
   // --- the door's own USERON.BBS (roster.h)
-  // Multi-node with no board keeping USERON.BBS (no RA, no QUICK): the
-  // door's directory holds the doors' own.
+  // The one answer to "which roster": with no board keeping USERON.BBS (no
+  // RA, no QUICK), the door's directory holds the doors' own, in the
+  // 104-byte layout; otherwise the board's, in the layout its size tells.
   bool OwnRoster() const;
   // Writes this line's record and holds it for the session (tried once a
   // run; later calls answer as the first, also after LeaveRoster). False
@@ -65,11 +112,14 @@ class MultiNode {
   // door runs single-node, and says so.
   bool NodeRefused() const { return nodeRefused_; }
 
+  // What the part's files work through (the tests reach the delivery with it).
+  const NodeSeams& seams() const { return n_; }
+
  private:
   // What the listings keep from one to the next (their read buffers).
   struct Scratch;
   std::string RosterTrouble(const std::string& name, int err);
-  Runtime& rt_;
+  NodeSeams n_;
   Roster roster_;
   bool rosterTried_ = false, rosterKept_ = false, nodeRefused_ = false;
   std::unique_ptr<Scratch> scratch_;

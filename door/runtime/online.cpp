@@ -132,12 +132,11 @@ uint64_t RecordReader::Bytes() const {
   return static_cast<uint64_t>(st.st_size);
 }
 
-UseronFile::UseronFile(Runtime& rt, bool strict) : UseronFile(rt, strict, rt.SystemDir()) {}
-
-UseronFile::UseronFile(Runtime& rt, bool strict, const std::string& systemDir, ReadBlock* block)
-    : rt_(rt), file_(rt.paths(), kUseronNewSize, block), name_(systemDir + "useron.bbs"), strict_(strict), own_(rt.nodes().OwnRoster()) {
-  rt_.session.UseronNewLayout = rt_.FileSizeOf(name_) % kUseronOldSize != 0;
-  newLayout_ = rt_.session.UseronNewLayout;
+UseronFile::UseronFile(const dos::Paths& paths, dos::Clock& clock, bool strict, const std::string& systemDir,
+                       bool ownRoster, ReadBlock* block)
+    : paths_(paths), clock_(clock), file_(paths, kUseronNewSize, block), name_(systemDir + "useron.bbs"),
+      strict_(strict), own_(ownRoster) {
+  newLayout_ = UseronNewLayout(paths_, systemDir);
 }
 
 int UseronFile::Open() {
@@ -145,7 +144,7 @@ int UseronFile::Open() {
   line_ = 0;
   if (own_) {
     // Our own file holds whole records only; a tail cut by a full disk is left unread.
-    int err = ReadRoster(rt_.paths(), rt_.platform().clock(), name_, snapshot_);
+    int err = ReadRoster(paths_, clock_, name_, snapshot_);
     if (err != 0) return err;
     reads_ = static_cast<uint32_t>(snapshot_.size() / size);
     return 0;
@@ -174,19 +173,25 @@ bool UseronFile::Next(UseronRecord& r) {
   return true;
 }
 
-MultiNode::MultiNode(Runtime& rt) : rt_(rt), scratch_(std::make_unique<Scratch>()) {}
+MultiNode::MultiNode(const NodeSeams& n) : n_(n), scratch_(std::make_unique<Scratch>()) {}
 MultiNode::~MultiNode() = default;
 
-bool MultiNode::Active() const { return rt_.session.MultiNode && rt_.session.RemoteAccessMode; }
+bool MultiNode::Active() const { return n_.session.MultiNode && n_.session.RemoteAccessMode; }
 
-bool MultiNode::OwnRoster() const {
-  const dos::Environment& env = rt_.platform().env();
-  return rt_.session.MultiNode && env.Value("RA").empty() && env.Value("QUICK").empty();
+bool UseronNewLayout(const dos::Paths& paths, const std::string& systemDir) {
+  return dos::FileSizeOf(paths, systemDir + "useron.bbs") % kUseronOldSize != 0;
 }
+
+bool KeepsOwnRoster(const NodeSeams& n) {
+  const dos::Environment& env = n.host.env();
+  return n.session.MultiNode && env.Value("RA").empty() && env.Value("QUICK").empty();
+}
+
+bool MultiNode::OwnRoster() const { return KeepsOwnRoster(n_); }
 
 // Why the roster's line could not be kept, as the sysop can act on it.
 std::string MultiNode::RosterTrouble(const std::string& name, int err) {
-  dos::Paths& paths = rt_.paths();
+  dos::Paths& paths = n_.paths();
   const std::string host = paths.Resolve(name).host;
   struct stat st{};
   if (dos::LookAtName(paths.fs(), host, &st) == 0 && !S_ISREG(st.st_mode))
@@ -200,42 +205,42 @@ bool MultiNode::JoinRoster() {
   // Once a run: a door that has left (on its way out) does not come back.
   if (rosterTried_) return rosterKept_;
   rosterTried_ = true;
-  const int line = rt_.session.Node;
+  const int line = n_.session.Node;
   if (line < 1 || line > kRosterMaxLine) {
-    rt_.WriteDebugLog("No USERON.BBS record for node " + rt_.session.NodeText + ": lines are 1 to " +
+    n_.board.WriteDebugLog("No USERON.BBS record for node " + n_.session.NodeText + ": lines are 1 to " +
                       IntToStr(kRosterMaxLine));
     // A node past the last line is refused multi-node work, and the door
     // says so; a node below 1 is no node a board gives.
     nodeRefused_ = line > kRosterMaxLine;
     if (!nodeRefused_)
-      rt_.platform().host().Trouble("USERON.BBS: node " + rt_.session.NodeText + " names no line (lines are 1 to " +
+      n_.host.Trouble("USERON.BBS: node " + n_.session.NodeText + " names no line (lines are 1 to " +
                                     IntToStr(kRosterMaxLine) + "); this node is not listed as on line");
     return false;
   }
   UseronRecord r;
-  r.Name = rt_.session.UserName;
-  r.City = rt_.session.UserCity;
+  r.Name = n_.session.UserName;
+  r.City = n_.session.UserCity;
   // The speed the drop file gives (its leading digits); 0 in local mode.
   uint32_t baud = 0;
-  for (char c : rt_.session.BaudText) {
+  for (char c : n_.session.BaudText) {
     if (c < '0' || c > '9') break;
     baud = std::min<uint32_t>(baud * 10 + static_cast<uint32_t>(c - '0'), 65535);
   }
-  r.BaudRate = rt_.session.LocalMode ? 0 : static_cast<uint16_t>(baud);
+  r.BaudRate = n_.session.LocalMode ? 0 : static_cast<uint16_t>(baud);
   r.Status = kStatusDoor;
   uint8_t rec[kUseronNewSize];
   EncodeUseronNew(r, line, rec);
-  const std::string name = rt_.ValidateDir(".\\") + "USERON.BBS";
-  int err = roster_.Join(rt_.paths(), rt_.platform().clock(), name, line, rec);
+  const std::string name = n_.board.ValidateDir(".\\") + "USERON.BBS";
+  int err = roster_.Join(n_.paths(), n_.host.clock(), name, line, rec);
   if (err != 0) {
     // The sysop hears of it without the debug log: who is online lists
     // nobody, not even this caller, and other nodes cannot write here.
     const std::string text = "USERON.BBS line " + IntToStr(line) + " not kept: " + RosterTrouble(name, err);
-    rt_.WriteDebugLog(text);
-    rt_.platform().host().Trouble(text + "; this node is not listed as on line");
+    n_.board.WriteDebugLog(text);
+    n_.host.Trouble(text + "; this node is not listed as on line");
     return false;
   }
-  rt_.WriteDebugLog("USERON.BBS line " + IntToStr(line) + " kept by this door");
+  n_.board.WriteDebugLog("USERON.BBS line " + IntToStr(line) + " kept by this door");
   rosterKept_ = true;
   return true;
 }
@@ -243,9 +248,10 @@ bool MultiNode::JoinRoster() {
 int16_t MultiNode::FindUserLine() {
   if (!Active()) return 1;
   if (OwnRoster() && roster_.joined()) return static_cast<int16_t>(roster_.line());  // the record we wrote
-  UseronFile f(rt_, false);
+  UseronFile f(n_.paths(), n_.host.clock(), false, n_.board.SystemDir(), OwnRoster());
+  n_.session.UseronNewLayout = f.newLayout();
   if (f.Open() != 0) return 0;
-  const std::string me = UpperStr(rt_.session.UserName);
+  const std::string me = UpperStr(n_.session.UserName);
   int16_t found = -1;
   UseronRecord r;
   // The last match wins: a caller listed on several lines is on the highest.
@@ -257,7 +263,8 @@ int16_t MultiNode::FindUserLine() {
 
 LineCaller MultiNode::CallerOn(int16_t line) {
   if (!Active()) return {};
-  UseronFile f(rt_, false);
+  UseronFile f(n_.paths(), n_.host.clock(), false, n_.board.SystemDir(), OwnRoster());
+  n_.session.UseronNewLayout = f.newLayout();
   if (f.Open() != 0) return {};
   UseronRecord r;
   while (f.Next(r)) {
@@ -270,28 +277,29 @@ void MultiNode::WhoIsOnline() {
   if (!Active()) return;
   std::string doorActivity;  // status text 6, empty at the start of each listing
 
-  rt_.ClearScreen();
-  rt_.sessionIo().SetColor(0, 15, 0);
-  std::string title = Cut("Callers On-Line to " + rt_.session.BbsName, 80);
-  rt_.SendLine(0, 15, 0, CenterFill(title, 79));
-  rt_.SendLine(0, 12, 0, CenterFill(StringOfChar(static_cast<int>(title.size()), kRule), 79));
-  rt_.NewLine();
-  rt_.SendLine(0, 10, 0, "Name             Msg  Line  BaudRate  Status          Location");
-  rt_.SendLine(0, 2, 0, StringOfChar(79, kRule));
+  n_.io.ClearScreen();
+  n_.io.SetColor(Color::kWhite);
+  std::string title = Cut("Callers On-Line to " + n_.session.BbsName, 80);
+  n_.io.SendLine(Color::kWhite, CenterFill(title, 79));
+  n_.io.SendLine(Color::kLightRed, CenterFill(StringOfChar(static_cast<int>(title.size()), kRule), 79));
+  n_.io.NewLine();
+  n_.io.SendLine(Color::kLightGreen, "Name             Msg  Line  BaudRate  Status          Location");
+  n_.io.SendLine(Color::kGreen, StringOfChar(79, kRule));
 
-  const std::string sys = rt_.SystemDir();
-  UseronFile useron(rt_, true, sys, &scratch_->useronBlock);
+  const std::string sys = n_.board.SystemDir();
+  UseronFile useron(n_.paths(), n_.host.clock(), true, sys, OwnRoster(), &scratch_->useronBlock);
+  n_.session.UseronNewLayout = useron.newLayout();
   if (useron.Open() != 0) return;
-  const std::string msgDir = MessageDir(rt_, sys);
-  RecordReader kestrix(rt_.paths(), kKestrixSize, &scratch_->kestrixBlock);
+  const std::string msgDir = MessageDir(n_, sys);
+  RecordReader kestrix(n_.paths(), kKestrixSize, &scratch_->kestrixBlock);
   const std::string kestrixName = sys + "Kestrix.Use";
-  if (rt_.FileExists(kestrixName)) dos::Check(kestrix.Open(kestrixName));
+  if (dos::FileExists(n_.paths(), kestrixName)) dos::Check(kestrix.Open(kestrixName));
   // One search of the message directory serves every row's waiting mark, as
   // FileExists of each line's file would answer it (a name without
   // wildcards matches an entry of that name in any case): the lines whose
   // file's name is written as the layout writes it.
   std::vector<int> waiting;
-  for (const std::string& found : dos::FindAnyNames(rt_.paths(), Cut(msgDir + "node*.ra", kPathMax))) {
+  for (const std::string& found : dos::FindAnyNames(n_.paths(), Cut(msgDir + "node*.ra", kPathMax))) {
     const std::string name = UpperStr(found);
     if (name.size() < 8 || name.compare(0, 4, "NODE") != 0 || name.compare(name.size() - 3, 3, ".RA") != 0) continue;
     const std::string digits = name.substr(4, name.size() - 7);
@@ -345,21 +353,21 @@ void MultiNode::WhoIsOnline() {
     // control byte of theirs reaches the caller's or the sysop's screen.
     charset::MakeHarmless(row);
     const std::string_view text = row;
-    const ColorText pieces[] = {{{0, 11, 0}, text.substr(0, lineAt)},
-                                {{0, 14, 0}, mark},
-                                {{0, 15, 0}, text.substr(lineAt, cityAt - lineAt)},
-                                {{0, 14, 0}, text.substr(cityAt)}};
-    rt_.SendRun(pieces, true);
+    const ColorText pieces[] = {{Color::kLightCyan, text.substr(0, lineAt)},
+                                {Color::kYellow, mark},
+                                {Color::kWhite, text.substr(lineAt, cityAt - lineAt)},
+                                {Color::kYellow, text.substr(cityAt)}};
+    n_.io.SendRun(pieces, true);
   }
 
-  rt_.SendLine(0, 2, 0, StringOfChar(79, kRule));
-  const ColorText legend[] = {{{0, 11, 0}, "          ("}, {{0, 14, 0}, "*"},
-                              {{0, 11, 0}, ") Msg Waiting ("}, {{0, 14, 0}, "-"},
-                              {{0, 11, 0}, ") Do Not Disturb ("}, {{0, 14, 0}, "+"},
-                              {{0, 11, 0}, ") Able To Receive Msgs"}};
-  rt_.SendRun(legend, true);
-  rt_.SendLine(0, 2, 0, StringOfChar(79, kRule));
-  rt_.NewLine();
+  n_.io.SendLine(Color::kGreen, StringOfChar(79, kRule));
+  const ColorText legend[] = {{Color::kLightCyan, "          ("}, {Color::kYellow, "*"},
+                              {Color::kLightCyan, ") Msg Waiting ("}, {Color::kYellow, "-"},
+                              {Color::kLightCyan, ") Do Not Disturb ("}, {Color::kYellow, "+"},
+                              {Color::kLightCyan, ") Able To Receive Msgs"}};
+  n_.io.SendRun(legend, true);
+  n_.io.SendLine(Color::kGreen, StringOfChar(79, kRule));
+  n_.io.NewLine();
 }
 
 }  // namespace door

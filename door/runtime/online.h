@@ -9,7 +9,7 @@
 #include <memory>
 #include <string>
 
-#include "door/runtime/runtime.h"
+#include "door/runtime/multinode.h"
 #include "platform/dos/file.h"
 #include "platform/dos/owned_fd.h"
 
@@ -75,19 +75,20 @@ class RecordReader {
   bool eof_ = false;
 };
 
-// USERON.BBS opened for one pass. Constructing it measures the file and sets
-// UseronNewLayout, as every reader does before it reads: a size that is not
-// a whole multiple of 67 means the 104-byte layout. The door's own roster
-// is read whole at Open, its records of dead doors as free lines.
+// USERON.BBS opened for one pass. Constructing it measures the file: a size
+// that is not a whole multiple of 67 means the 104-byte layout (newLayout),
+// which every reader takes into the Session record before it reads. The
+// door's own roster is read whole at Open, its records of dead doors as
+// free lines.
 class UseronFile {
  public:
-  // strict: a partial last record is read like any other and ends the
-  // program with run-time error 100 (the listing and the broadcast);
-  // otherwise a partial tail is left unread.
-  UseronFile(Runtime& rt, bool strict);
-  // The same in the board's directory systemDir, as SystemDir gave it,
-  // read into block (nullptr: a buffer of its own).
-  UseronFile(Runtime& rt, bool strict, const std::string& systemDir, ReadBlock* block = nullptr);
+  // The file in the board's directory systemDir, as SystemDir gave it;
+  // ownRoster: it is the door's own roster. strict: a partial last record
+  // is read like any other and ends the program with run-time error 100
+  // (the listing and the broadcast); otherwise a partial tail is left
+  // unread. Read into block (nullptr: a buffer of its own).
+  UseronFile(const dos::Paths& paths, dos::Clock& clock, bool strict, const std::string& systemDir,
+             bool ownRoster, ReadBlock* block = nullptr);
   // 0, or the DOS error that kept the file closed.
   [[nodiscard]] int Open();
   // The next record; false after the last one. line() is its number. The
@@ -97,7 +98,8 @@ class UseronFile {
   bool newLayout() const { return newLayout_; }
 
  private:
-  Runtime& rt_;
+  const dos::Paths& paths_;
+  dos::Clock& clock_;  // the roster's claim waits
   RecordReader file_;
   std::string name_;
   bool strict_;
@@ -107,6 +109,10 @@ class UseronFile {
   uint32_t reads_ = 0;  // records to read, the partial one included when strict
   int line_ = 0;
 };
+
+// Multi-node with no board keeping USERON.BBS (no RA, no QUICK): the door
+// keeps its own roster.
+bool KeepsOwnRoster(const NodeSeams& n);
 
 // What the listings keep from one to the next.
 struct MultiNode::Scratch {
@@ -119,7 +125,7 @@ struct MultiNode::Scratch {
 // Appends one whole message to a line's message file (a DOS name), creating
 // it when missing, under the file's lock: no two senders write at one
 // offset and a fetch never takes half a message. 0 or the DOS error.
-[[nodiscard]] int DeliverMessage(Runtime& rt, std::string_view file, std::string_view text);
+[[nodiscard]] int DeliverMessage(const NodeSeams& n, std::string_view file, std::string_view text);
 
 // A line a broadcast comes to, told before its message is delivered.
 struct BroadcastLine {
@@ -134,13 +140,13 @@ struct BroadcastLine {
 // them), in USERON.BBS's order; told hears of each line first. A file's
 // error ends the program, after the lines before it got the message. True
 // when some line got it.
-bool Broadcast(Runtime& rt, std::string_view sender, const std::function<std::string(bool newLayout)>& text,
+bool Broadcast(const NodeSeams& n, std::string_view sender, const std::function<std::string(bool newLayout)>& text,
                const std::function<void(const BroadcastLine&)>& told);
 
 // The directory of the lines' message files: SemaphoreDir in the 104-byte
 // layout when it is set, else SystemDir.
-std::string MessageDir(Runtime& rt);
-std::string MessageDir(Runtime& rt, const std::string& systemDir);
+std::string MessageDir(const NodeSeams& n);
+std::string MessageDir(const NodeSeams& n, const std::string& systemDir);
 // A line's message file in dir. The 67-byte layout writes the line with two
 // digits (node03.ra, node12.ra); the 104-byte one in plain decimal (node3.ra).
 std::string MessageFileIn(const std::string& dir, int line, bool newLayout);

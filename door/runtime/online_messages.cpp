@@ -90,8 +90,8 @@ off_t LineSlot(const std::string& host) {
 }
 
 // What a node waiting for a lock does between two tries: a millisecond's wait.
-std::function<void()> OneMs(Runtime& rt) {
-  return [&rt] { rt.Delay(1); };
+std::function<void()> OneMs(const NodeSeams& n) {
+  return [&n] { n.Delay(1); };
 }
 
 // The lock of one line, and the lock of its fetch. Where USERON.BBS cannot
@@ -100,15 +100,15 @@ std::function<void()> OneMs(Runtime& rt) {
 // previous version's lock on the message file itself orders its writers.
 class LineLock {
  public:
-  LineLock(Runtime& rt, const std::string& messageHost) : rt_(rt), fs_(rt.paths().fs()), slot_(LineSlot(messageHost)) {
-    dos::Resolved where = rt.paths().Resolve(rt.SystemDir() + "useron.bbs");
-    if (where.error == 0 && !where.isDir) fd_ = dos::OwnedFd(fs_, dos::OpenShared(rt.paths(), where.host, O_RDWR, 0));
+  LineLock(const NodeSeams& n, const std::string& messageHost) : n_(n), fs_(n.paths().fs()), slot_(LineSlot(messageHost)) {
+    dos::Resolved where = n.paths().Resolve(n.board.SystemDir() + "useron.bbs");
+    if (where.error == 0 && !where.isDir) fd_ = dos::OwnedFd(fs_, dos::OpenShared(n.paths(), where.host, O_RDWR, 0));
   }
 
   // Waits for the line; false when a holder kept it kLockTries ms.
   bool Hold() {
     if (!fd_ || held_) return true;
-    int rc = dos::LockWaiting(fs_, fd_.get(), Kind::Exclusive, kLineLockBase + slot_, 1, kLockTries, OneMs(rt_));
+    int rc = dos::LockWaiting(fs_, fd_.get(), Kind::Exclusive, kLineLockBase + slot_, 1, kLockTries, OneMs(n_));
     if (rc == 0) return held_ = true;
     return rc != -EAGAIN;  // no locks here: unguarded
   }
@@ -121,7 +121,7 @@ class LineLock {
   bool TryFetch() { return !fd_ || fs_.Lock(fd_.get(), Kind::Exclusive, kFetchLockBase + slot_, 1) != -EAGAIN; }
 
  private:
-  Runtime& rt_;
+  const NodeSeams& n_;
   dos::HostFs& fs_;
   off_t slot_;
   dos::OwnedFd fd_;  // every lock of ours goes with it
@@ -133,8 +133,8 @@ class LineLock {
 // fd is still the live file the name host carries. 0 when both hold; 1
 // when the name must be looked up again; or -errno (-EAGAIN: a holder
 // kept the lock). Where no locks are kept the file is used unlocked.
-int LockTheNamedFile(Runtime& rt, dos::HostFs& fs, int fd, const std::string& host) {
-  int rc = dos::LockWaiting(fs, fd, Kind::Exclusive, 0, 0, kLockTries, OneMs(rt));
+int LockTheNamedFile(const NodeSeams& n, dos::HostFs& fs, int fd, const std::string& host) {
+  int rc = dos::LockWaiting(fs, fd, Kind::Exclusive, 0, 0, kLockTries, OneMs(n));
   if (dos::NoLocks(rc)) rc = 0;
   if (rc == 0) rc = dos::StillTheNamedFile(fs, fd, host);
   return dos::StaleAnswer(rc) ? 1 : rc;
@@ -143,23 +143,23 @@ int LockTheNamedFile(Runtime& rt, dos::HostFs& fs, int fd, const std::string& ho
 // Before looking again: the name as the server has it now, so the client
 // drops what its cache says of it (the kernel looks a name up anew when the
 // server answers ESTALE).
-void LookUpAgain(Runtime& rt, dos::HostFs& fs, const std::string& host) {
+void LookUpAgain(const NodeSeams& n, dos::HostFs& fs, const std::string& host) {
   struct stat st{};
   (void)fs.FreshStat(host, &st);
-  rt.Delay(kLookAgainPauseMs);
+  n.Delay(kLookAgainPauseMs);
 }
 
 }  // namespace
 
-int DeliverMessage(Runtime& rt, std::string_view name, std::string_view bytes) {
-  dos::Paths& paths = rt.paths();
+int DeliverMessage(const NodeSeams& n, std::string_view name, std::string_view bytes) {
+  dos::Paths& paths = n.paths();
   dos::HostFs& fs = paths.fs();
   for (int attempt = 0; attempt < kLookAgainTries; ++attempt) {
     dos::Resolved where = paths.Resolve(name);
-    if (attempt > 0) LookUpAgain(rt, fs, where.host);
+    if (attempt > 0) LookUpAgain(n, fs, where.host);
     if (where.error != 0 && where.error != 2) return where.error;
     if (where.isDir) return 5;  // DOS error 5: access denied
-    LineLock line(rt, where.host);
+    LineLock line(n, where.host);
     if (!line.Hold()) return 5;
     // Shared files get what the sysop's umask allows, so nodes running
     // under different accounts of one group can all append.
@@ -167,7 +167,7 @@ int DeliverMessage(Runtime& rt, std::string_view name, std::string_view bytes) {
     if (dos::StaleAnswer(opened) || opened == -EEXIST) continue;  // a cached name the server knows no more
     if (opened < 0) return dos::DosErrorFromErrno(opened, true);
     dos::OwnedFd fd(fs, opened);
-    int rc = LockTheNamedFile(rt, fs, fd.get(), where.host);
+    int rc = LockTheNamedFile(n, fs, fd.get(), where.host);
     if (rc == 1) continue;
     if (rc != 0) return rc == -EAGAIN ? 5 : dos::DosErrorFromErrno(rc, true);
     // O_APPEND under the locks: the server's end, not this client's idea of
@@ -250,9 +250,9 @@ bool IsTakenName(const std::string& n, const std::string& base) {
 // The taken files of a line's file that no fetch holds (the previous
 // version's fetcher died), oldest first. adopt: hold each for this fetch
 // (a shared lock, which tells any other fetch it is taken); otherwise only look.
-std::vector<Source> Orphans(Runtime& rt, const std::string& name, bool adopt) {
+std::vector<Source> Orphans(const NodeSeams& n, const std::string& name, bool adopt) {
   std::vector<Source> found;
-  dos::Paths& paths = rt.paths();
+  dos::Paths& paths = n.paths();
   dos::HostFs& fs = paths.fs();
   dos::Resolved where = paths.Resolve(name);
   if ((where.error != 0 && where.error != 2) || where.host.empty()) return found;
@@ -286,20 +286,20 @@ std::vector<Source> Orphans(Runtime& rt, const std::string& name, bool adopt) {
 // The line's own file, opened and read as the server has it (under the
 // line's lock, held by the caller). 0 with s filled; 2 when there is none;
 // another DOS error otherwise.
-int OpenLineFile(Runtime& rt, const std::string& host, Source& s) {
-  dos::HostFs& fs = rt.paths().fs();
+int OpenLineFile(const NodeSeams& n, const std::string& host, Source& s) {
+  dos::HostFs& fs = n.paths().fs();
   for (int attempt = 0; attempt < kLookAgainTries; ++attempt) {
-    if (attempt > 0) LookUpAgain(rt, fs, host);
+    if (attempt > 0) LookUpAgain(n, fs, host);
     s = Source{};
     s.host = host;
     s.lineFile = true;
-    const int opened = OpenForFetch(rt.paths(), host, s.writable);
+    const int opened = OpenForFetch(n.paths(), host, s.writable);
     if (opened == -ENOENT) return 2;
     if (dos::StaleAnswer(opened)) continue;
     if (opened < 0) return dos::DosErrorFromErrno(opened, false);
     dos::OwnedFd fd(fs, opened);
     // The previous version's senders append under this lock.
-    int rc = LockTheNamedFile(rt, fs, fd.get(), host);
+    int rc = LockTheNamedFile(n, fs, fd.get(), host);
     struct stat st{};
     if (rc == 0) rc = ReadFresh(fs, fd.get(), s.bytes, st);
     (void)fs.Lock(fd.get(), Kind::Unlock, 0, 0);
@@ -361,15 +361,15 @@ std::string MessageText(std::string_view heading, std::string_view from,
 
 }  // namespace
 
-std::string MessageDir(Runtime& rt, const std::string& systemDir) {
-  if (rt.session.UseronNewLayout && !rt.session.SemaphoreDir.empty()) return rt.session.SemaphoreDir;
+std::string MessageDir(const NodeSeams& n, const std::string& systemDir) {
+  if (n.session.UseronNewLayout && !n.session.SemaphoreDir.empty()) return n.session.SemaphoreDir;
   return systemDir;
 }
 
-std::string MessageDir(Runtime& rt) {
+std::string MessageDir(const NodeSeams& n) {
   // The board's directory is looked up only when it is the one.
-  return rt.session.UseronNewLayout && !rt.session.SemaphoreDir.empty() ? rt.session.SemaphoreDir
-                                                                         : MessageDir(rt, rt.SystemDir());
+  return n.session.UseronNewLayout && !n.session.SemaphoreDir.empty() ? n.session.SemaphoreDir
+                                                                         : MessageDir(n, n.board.SystemDir());
 }
 
 std::string LineNumberText(int line, bool newLayout) {
@@ -383,17 +383,18 @@ std::string MessageFileIn(const std::string& dir, int line, bool newLayout) {
 }
 
 std::string MultiNode::LineMessageFile(int line) {
-  return MessageFileIn(MessageDir(rt_), line, rt_.session.UseronNewLayout);
+  return MessageFileIn(MessageDir(n_), line, n_.session.UseronNewLayout);
 }
 
 // --- delivery
 
-bool Broadcast(Runtime& rt, std::string_view sender, const std::function<std::string(bool newLayout)>& text,
+bool Broadcast(const NodeSeams& n, std::string_view sender, const std::function<std::string(bool newLayout)>& text,
                const std::function<void(const BroadcastLine&)>& told) {
-  UseronFile useron(rt, true);
+  UseronFile useron(n.paths(), n.host.clock(), true, n.board.SystemDir(), KeepsOwnRoster(n));
+  n.session.UseronNewLayout = useron.newLayout();
   dos::Check(useron.Open());
   const std::string message = text(useron.newLayout());
-  const std::string dir = MessageDir(rt);
+  const std::string dir = MessageDir(n);
   bool sent = false;
   UseronRecord r;
   while (useron.Next(r)) {
@@ -401,7 +402,7 @@ bool Broadcast(Runtime& rt, std::string_view sender, const std::function<std::st
     const BroadcastLine at{r, useron.line(), LineNumberText(useron.line(), useron.newLayout()), r.DoNotDisturb == 0};
     told(at);
     if (!at.delivered) continue;
-    dos::Check(DeliverMessage(rt, MessageFileIn(dir, at.line, useron.newLayout()), message));
+    dos::Check(DeliverMessage(n, MessageFileIn(dir, at.line, useron.newLayout()), message));
     sent = true;
   }
   return sent;
@@ -420,15 +421,15 @@ struct Addressee {
 
 // Asks for the line (after the who-is-online list) and says whether its
 // caller takes messages; false when the dialogue ends there.
-bool ChooseAddressee(Runtime& rt, MultiNode& nodes, Addressee& to) {
+bool ChooseAddressee(const NodeSeams& n, MultiNode& nodes, Addressee& to) {
   nodes.WhoIsOnline();
-  rt.NewLine();
-  rt.SendText(0, 3, 0, "Choose a user (Enter the line number or A for all) : ");
+  n.io.NewLine();
+  n.io.SendText(Color::kCyan, "Choose a user (Enter the line number or A for all) : ");
   // Three characters, so a board's lines past 99 can be written to.
-  std::string t = rt.InputLine("", 0, 3);
+  std::string t = n.lines.InputLine("", Letters::kAsTyped, 3);
   to.all = !t.empty() && UpperChar(t[0]) == 'A';
   if (t.empty()) t = "00";
-  else if (t.size() == 1 && !rt.session.UseronNewLayout) t = "0" + t;
+  else if (t.size() == 1 && !n.session.UseronNewLayout) t = "0" + t;
 
   LineCaller caller;
   if (!to.all) {
@@ -436,34 +437,34 @@ bool ChooseAddressee(Runtime& rt, MultiNode& nodes, Addressee& to) {
     caller = nodes.CallerOn(static_cast<int16_t>(to.line));  // three characters: -99 to 999
     to.name = caller.name;
     if (to.name.empty()) {
-      rt.NewLine();
-      rt.SendLine(0, 12, 0, "There is nobody on Node " + t);
-      rt.Delay(1000);
+      n.io.NewLine();
+      n.io.SendLine(Color::kLightRed, "There is nobody on Node " + t);
+      n.Delay(1000);
       return false;
     }
   }
 
-  rt.NewLine();
+  n.io.NewLine();
   if (to.all) {
-    rt.SendLine(0, 12, 0, "Broadcast Message to ALL users, maximum 10 lines");
+    n.io.SendLine(Color::kLightRed, "Broadcast Message to ALL users, maximum 10 lines");
   } else if (caller.acceptsMessages) {
-    rt.SendLine(0, 12, 0, "Message to " + to.name + ", maximum 10 lines");
+    n.io.SendLine(Color::kLightRed, "Message to " + to.name + ", maximum 10 lines");
   } else {
-    rt.SendLine(0, 14, 0,
+    n.io.SendLine(Color::kYellow,
                 to.name + kBell + " on Node " + IntToStr(to.line) + " Does Not Wish To Be Disturbed at this time.");
-    rt.Delay(1000);
+    n.Delay(1000);
     return false;
   }
-  rt.SendLine(0, 12, 0, "Empty Line to End.");
+  n.io.SendLine(Color::kLightRed, "Empty Line to End.");
   return true;
 }
 
 // The typed lines, each in quotes, up to the first empty one.
-std::array<std::string, kMaxLines> TypeLines(Runtime& rt) {
+std::array<std::string, kMaxLines> TypeLines(const NodeSeams& n) {
   std::array<std::string, kMaxLines> lines;
   for (int j = 1; j <= kMaxLines; ++j) {
-    rt.SendText(0, 15, 0, IntToStr(j) + " :");
-    std::string typed = rt.InputLine("", 0, kMaxTyped);
+    n.io.SendText(Color::kWhite, IntToStr(j) + " :");
+    std::string typed = n.lines.InputLine("", Letters::kAsTyped, kMaxTyped);
     if (typed.empty()) break;
     lines[j - 1] = "\"" + typed + "\"";
   }
@@ -471,16 +472,16 @@ std::array<std::string, kMaxLines> TypeLines(Runtime& rt) {
 }
 
 // [S]end or [A]bort of a broadcast: true to send.
-bool ConfirmBroadcast(Runtime& rt) {
-  rt.NewLine();
-  rt.SendText(0, 14, 0, "Broadcast Message To ALL users Online - [S]end or [A]bort => ");
+bool ConfirmBroadcast(const NodeSeams& n) {
+  n.io.NewLine();
+  n.io.SendText(Color::kYellow, "Broadcast Message To ALL users Online - [S]end or [A]bort => ");
   char answer = 0;
   while (answer != 'S' && answer != 'A') {
-    char k = UpperChar(static_cast<char>(rt.GetKey()));
+    char k = UpperChar(static_cast<char>(n.keys.GetKey()));
     // The second code of a sysop's two-code key (Del is 0 then 'S') is no answer.
-    if (!rt.keyWatch().ExtendedKey()) answer = k;
+    if (!n.keys.ExtendedKey()) answer = k;
   }
-  rt.SendLine(0, 15, 0, std::string(1, answer));
+  n.io.SendLine(Color::kWhite, std::string(1, answer));
   return answer == 'S';
 }
 
@@ -489,60 +490,60 @@ bool ConfirmBroadcast(Runtime& rt) {
 void MultiNode::SendOnlineMessage() {
   if (!Active()) return;
   Addressee to;
-  if (!ChooseAddressee(rt_, *this, to)) return;
-  const std::array<std::string, kMaxLines> lines = TypeLines(rt_);
-  if (to.all && !ConfirmBroadcast(rt_)) return;
+  if (!ChooseAddressee(n_, *this, to)) return;
+  const std::array<std::string, kMaxLines> lines = TypeLines(n_);
+  if (to.all && !ConfirmBroadcast(n_)) return;
 
-  rt_.NewLine();
-  rt_.SendLine(0, 3, 0, "Processing...");
-  rt_.NewLine();
-  const std::string sender = ProperName(rt_.session.UserName);
+  n_.io.NewLine();
+  n_.io.SendLine(Color::kCyan, "Processing...");
+  n_.io.NewLine();
+  const std::string sender = ProperName(n_.session.UserName);
 
   if (!to.all) {
     std::string from = "From " + sender;
-    if (!rt_.session.DoorName.empty()) from += " using " + rt_.session.DoorName;
-    from += " at " + rt_.TimeStr();
+    if (!n_.session.DoorName.empty()) from += " using " + n_.session.DoorName;
+    from += " at " + TimeStr(n_.host.clock().Now());
     std::string text = MessageText(std::string(1, kBell) + " <<< On-Line Message >>>  ", from, lines);
-    dos::Check(DeliverMessage(rt_, LineMessageFile(to.line), text));
-    rt_.SendLine(0, 3, 0, "Sent");
-    rt_.Delay(500);
+    dos::Check(DeliverMessage(n_, LineMessageFile(to.line), text));
+    n_.io.SendLine(Color::kCyan, "Sent");
+    n_.Delay(500);
     return;
   }
 
   auto text = [&](bool newLayout) {
     const std::string heading =
         std::string(1, kBell) + (newLayout ? " <<< Broadcast Message To All Users >>>" : " <<< Broadcast Message >>>");
-    return MessageText(heading, "From " + sender + " using " + rt_.session.DoorName, lines);
+    return MessageText(heading, "From " + sender + " using " + n_.session.DoorName, lines);
   };
   auto told = [&](const BroadcastLine& at) {
     const std::string name = charset::Harmless(at.caller.Name);  // another caller's record
     if (at.delivered)
-      rt_.SendLine(0, 15, 0, name + " On Node " + at.lineText);
+      n_.io.SendLine(Color::kWhite, name + " On Node " + at.lineText);
     else
-      rt_.SendLine(0, 14, 0,
+      n_.io.SendLine(Color::kYellow,
                    name + " on Node " + IntToStr(at.line) + " Does Not Wish To Be Disturbed at this time.");
   };
-  const bool sent = Broadcast(rt_, sender, text, told);
-  rt_.Delay(1000);
+  const bool sent = Broadcast(n_, sender, text, told);
+  n_.Delay(1000);
   if (!sent) {
-    rt_.NewLine();
-    rt_.SendLine(0, 14, 0, "Nobody Else Online! Unable to Broadcast message.");
-    rt_.Delay(1000);
+    n_.io.NewLine();
+    n_.io.SendLine(Color::kYellow, "Nobody Else Online! Unable to Broadcast message.");
+    n_.Delay(1000);
   }
 }
 
 void MultiNode::CheckOnlineMessage() {
-  if (!rt_.session.RemoteAccessMode) {
-    rt_.session.OnlineMessageWaiting = false;
+  if (!Active()) {
+    n_.session.OnlineMessageWaiting = false;
     return;
   }
-  rt_.session.OnlineMessageWaiting = MessageWaiting();
+  n_.session.OnlineMessageWaiting = MessageWaiting();
 }
 
 bool MultiNode::MessageWaiting() {
-  const std::string& name = rt_.session.OnlineMessageFile;
+  const std::string& name = n_.session.OnlineMessageFile;
   if (name.empty()) return false;
-  return rt_.FileExists(name) || !Orphans(rt_, name, false).empty();
+  return dos::FileExists(n_.paths(), name) || !Orphans(n_, name, false).empty();
 }
 
 namespace {
@@ -551,7 +552,7 @@ namespace {
 // message's mark once its Enter is taken.
 class Fetch {
  public:
-  Fetch(Runtime& rt, const std::string& host) : rt_(rt), fs_(rt.paths().fs()), line_(rt, host) {}
+  Fetch(const NodeSeams& n, const std::string& host) : n_(n), fs_(n.paths().fs()), line_(n, host) {}
   Fetch(const Fetch&) = delete;
   Fetch& operator=(const Fetch&) = delete;
 
@@ -560,9 +561,9 @@ class Fetch {
   int Begin(const std::string& name, const std::string& host) {
     if (!line_.TryFetch()) return 0;  // another copy of the door on this line fetches it
     if (!line_.Hold()) return 0;      // a holder stuck: the messages wait for the next fetch
-    sources_ = Orphans(rt_, name, true);
+    sources_ = Orphans(n_, name, true);
     Source own;
-    int err = OpenLineFile(rt_, host, own);
+    int err = OpenLineFile(n_, host, own);
     if (err == 0) sources_.push_back(std::move(own));
     line_.Release();
     if (err != 0 && err != 2) return err;
@@ -606,7 +607,7 @@ class Fetch {
       struct stat st{};
       if (s.writable ? ReadFresh(fs_, s.fd.get(), now, st) != 0 || !AllZeros(now) : next_ < pieces_.size()) continue;
       if (s.lineFile && (!held || dos::StillTheNamedFile(fs_, s.fd.get(), s.host) != 0)) continue;
-      int rc = dos::UnlinkShared(rt_.paths(), s.host);
+      int rc = dos::UnlinkShared(n_.paths(), s.host);
       if (rc != 0 && rc != -ENOENT && err == 0) err = dos::DosErrorFromErrno(rc, true);
     }
     line_.Release();
@@ -614,7 +615,7 @@ class Fetch {
   }
 
  private:
-  Runtime& rt_;
+  const NodeSeams& n_;
   dos::HostFs& fs_;
   LineLock line_;
   std::vector<Source> sources_;
@@ -625,13 +626,13 @@ class Fetch {
 }  // namespace
 
 void MultiNode::GetOnlineMessage() {
-  const std::string& name = rt_.session.OnlineMessageFile;
+  const std::string& name = n_.session.OnlineMessageFile;
   if (!Active() || name.empty()) return;
-  dos::Paths& paths = rt_.paths();
+  dos::Paths& paths = n_.paths();
   dos::HostFs& fs = paths.fs();
   const dos::Resolved where = paths.Resolve(name);
   if (where.error != 0 && where.error != 2) dos::Check(where.error);
-  Fetch fetch(rt_, where.host);
+  Fetch fetch(n_, where.host);
   dos::Check(fetch.Begin(name, where.host));
   if (!fetch.Opened()) return;  // nothing waits, or another fetch has it
   if (fetch.Empty()) {
@@ -652,8 +653,8 @@ void MultiNode::GetOnlineMessage() {
   // Where it cannot be removed afterwards it stays, the door's own (0600),
   // and the line's next fetch writes over it.
   try {
-    rt_.NewLine();
-    rt_.SendLine(0, 15, 0, "");
+    n_.io.NewLine();
+    n_.io.SendLine(Color::kWhite, "");
     const std::string text = fetch.Text();
     const int opened = dos::OpenShared(paths, showHost, O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (opened < 0) dos::Check(dos::DosErrorFromErrno(opened, true));
@@ -661,7 +662,7 @@ void MultiNode::GetOnlineMessage() {
     int wrote = dos::WriteFull(fs, fd.get(), text.data(), text.size());
     int closed = fd.Close();
     dos::Check(dos::DosErrorFromErrno(wrote != 0 ? wrote : closed, true));
-    rt_.ShowFile(15, 1, 14, showDos, "", [&fetch] { fetch.MarkNext(); });
+    n_.files.ShowFile(15, 1, 14, showDos, "", [&fetch] { fetch.MarkNext(); });
     fetch.MarkTail();
   } catch (...) {
     (void)dos::UnlinkShared(paths, showHost);
@@ -669,8 +670,8 @@ void MultiNode::GetOnlineMessage() {
   }
   (void)dos::UnlinkShared(paths, showHost);
   dos::Check(fetch.End());
-  rt_.NewLine();
-  rt_.session.OnlineMessageWaiting = false;
+  n_.io.NewLine();
+  n_.session.OnlineMessageWaiting = false;
 }
 
 }  // namespace door

@@ -1,88 +1,54 @@
-// The layer every door function goes through. The runtime holds the parts
-// that keep state of their own (session I/O, the key watch, the status
-// display, line input) and joins them; it keeps the Session record, the
-// drop file, start-up and debug log and file display, holds the
-// multi-node functions (multinode.h), and gives the door its verbs
-// (SendLine, GetKey, ...), each handed to the part that does it.
+// The runtime builds the door's parts and joins them, bottom to top:
+// session output (SessionIo), the status display, the session watch, key
+// input, line input, file display and the multi-node functions; each part
+// knows only the parts below it and the seams it uses. The runtime keeps the
+// Session record, the drop file, start-up and the debug log (the board's
+// setup the multi-node part asks for), and how the run is ending. The door
+// calls the parts it needs directly.
 #pragma once
 
 #include <cstdint>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "door/runtime/drop_formats.h"
-#include "door/runtime/key_watch.h"
+#include "door/runtime/key_input.h"
 #include "door/runtime/line_input.h"
 #include "door/runtime/multinode.h"
+#include "door/runtime/session.h"
 #include "door/runtime/session_io.h"
+#include "door/runtime/session_watch.h"
+#include "door/runtime/showfile.h"
 #include "door/runtime/status_display.h"
 #include "platform/dos/end.h"
 #include "platform/platform.h"
 
 namespace door {
 
-// Everything the runtime knows of the caller, the board, the link, the node and the run.
-struct Session {
-  // caller
-  std::string UserName, UserFirstName, UserLastName, UserCity;
-  int16_t SecurityLevel = 0;
-  int16_t TimeLeft = 5;
-  bool AnsiGraphics = false;
-  uint8_t ScreenLength = 24;
-  // board
-  std::string BbsName, SysopFirstName, SysopLastName, SysopName, BbsDir;
-  // link
-  uint8_t ComPort = 0;
-  bool LocalMode = true;
-  std::string BaudText;
-  // node and multi-node
-  int Node = 1;  // the node's own number, whole (NodeText and LineText are its texts)
-  std::string NodeText = "1";
-  std::string LineText = "01";
-  bool MultiNode = false;
-  bool RemoteAccessMode = false;
-  bool UseronNewLayout = false;
-  std::string OnlineMessageFile;
-  bool OnlineMessageWaiting = false;
-  std::string SemaphoreDir;
-  // run
-  bool DebugLogOn = false;
-  bool OutputBuffering = false;
-  bool DesqViewPresent = false;
-  bool ShareInstalled = false;
-  std::string StartDate, StartTime;
-  std::string DoorName;
-  uint16_t VideoSegment = 0xB800, VideoOffset = 0;
-  bool CheckSnow = false;
-};
-
-class Runtime {
+class Runtime final : public BoardSetup {
  public:
   explicit Runtime(Platform& platform);
 
   Platform& platform() { return p_; }
-  dos::Paths& paths() { return p_.paths(); }
-  dos::DateTime Now() { return p_.clock().Now(); }
-  std::string TimeStr();
-  std::string DateStr();
 
   Session session;
-  // The parts (each with its own file): reached for what the verbs below do not cover.
+  // The parts, bottom to top (each with its own files).
   SessionIo& sessionIo() { return io_; }
-  KeyWatch& keyWatch() { return watch_; }
   StatusDisplay& statusDisplay() { return status_; }
+  SessionWatch& sessionWatch() { return watch_; }
+  KeyInput& keyInput() { return keys_; }
   LineInput& lineInput() { return lineInput_; }
+  FileDisplay& fileDisplay() { return files_; }
+  MultiNode& nodes() { return nodes_; }
+
   // The application's exit procedure, run last at every end.
   std::function<void()> ExitHook = [] {};
   // How the program is ending (valid while the exit procedure runs).
   dos::ProgramEnd ending;
   // The exit procedure has reported the run-time error; no second report.
   bool errorReported = false;
-  // The exit procedure runs: the session watch ends nothing any more.
-  bool exiting = false;
   // Lines the error log adds after the ending's text: the file or directory
   // the sysop must look at, and what is wrong with it.
   std::vector<std::string> endLines;
@@ -96,47 +62,10 @@ class Runtime {
 
   // --- start-up and debug log (runtime/startup.cpp)
   void RuntimeStartup();
-  void WriteDebugLog(std::string_view text);
-  std::string SystemDir();
-
-  // --- the door's verbs, each done by its part (session_io.cpp, key_watch.cpp, line_input.cpp)
-  bool InitFossil() { return io_.InitFossil(); }
-  void SendLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
-    io_.SendLine({back, fore, blink}, text);
-  }
-  void SendText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
-    io_.SendText({back, fore, blink}, text);
-  }
-  void SendLine(Color c, std::string_view text) { io_.SendLine(c, text); }
-  void SendText(Color c, std::string_view text) { io_.SendText(c, text); }
-  void SendRun(std::span<const ColorText> pieces, bool lineEnd) { io_.SendRun(pieces, lineEnd); }
-  void NewLine() { io_.NewLine(); }
-  void ClearScreen() { io_.ClearScreen(); }
-  void RubOut(uint8_t ch) { io_.RubOut(ch); }
-  void HangUp() { io_.HangUp(); }
-  void SetHotKeys(bool keep, const KeySet& keys) { io_.SetHotKeys(keep, keys); }
-  void ClearHotKeys() { io_.ClearHotKeys(); }
-  // Bytes to the local stream (DOS standard output).
-  void LocalWrite(std::string_view bytes) { io_.LocalWrite(bytes); }
-  // A wait of ms milliseconds (output flushed, console drawn).
-  void Delay(int64_t ms);
-  uint8_t GetKey() { return watch_.GetKey(); }
-  std::string InputLine(std::string_view echo, int upper, int maxLen) {
-    return lineInput_.InputLine(echo, upper, maxLen);
-  }
-  std::string EditorLine(int maxLen, int tabSize, int color) { return lineInput_.EditorLine(maxLen, tabSize, color); }
-  char AskYesNo(std::string_view prompt, uint8_t color) { return lineInput_.AskYesNo(prompt, color); }
-  void PauseKey(std::string_view prompt, uint8_t color) { lineInput_.PauseKey(prompt, color); }
+  void WriteDebugLog(std::string_view text) override;
+  std::string SystemDir() override;
   // Runs the application's exit procedure.
   void RuntimeExit();
-
-  // --- file display (runtime/showfile.cpp)
-  void ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor,
-                std::string_view fileName, std::string_view dir);
-  // The same, with enterTaken called each time a wait for Enter (^A) of the
-  // file has its Enter: fetched messages are marked off one by one.
-  void ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor,
-                std::string_view fileName, std::string_view dir, const std::function<void()>& enterTaken);
 
   // --- session record and drop file (runtime/dropfile.cpp)
   // The node's number: Node, NodeText (whole) and LineText (two digits at least).
@@ -150,14 +79,9 @@ class Runtime {
   // it (C: is the root unless DOS_DRIVE_C maps it elsewhere), so mapping C:
   // does not move it. Other names stay as they are.
   std::string BoardPath(std::string_view name) const;
-  std::string ValidateDir(std::string_view dir);
+  std::string ValidateDir(std::string_view dir) override;
   // A DOS name as the sysop gave it (shown), with the host path it leads to.
   std::string WhereIs(std::string_view dosName, std::string_view shown);
-  uint32_t FileSizeOf(std::string_view name);
-  bool FileExists(std::string_view name);
-
-  // --- the multi-node functions, a part of their own (runtime/multinode.h)
-  MultiNode& nodes() { return nodes_; }
 
  private:
   // The common part of GetDorinfo and GetDropFile, from the search on; shown
@@ -171,12 +95,14 @@ class Runtime {
   void TakeNodeText(std::string_view nodeText);
 
   Platform& p_;
-  SessionIo io_{*this, p_};
-  KeyWatch watch_{*this, p_};
-  StatusDisplay status_{*this, p_};
-  LineInput lineInput_{*this};
+  SessionIo io_{session, p_.fossil(), p_.terminal(), p_.clock(), p_};
+  StatusDisplay status_{session, io_, p_.terminal(), p_.clock()};
+  SessionWatch watch_{session, io_, status_, p_.terminal(), p_.clock(), p_};
+  KeyInput keys_{session, io_, watch_, status_, p_.terminal(), p_.clock(), p_};
+  LineInput lineInput_{io_, keys_, status_};
+  FileDisplay files_{{session, io_, keys_, lineInput_, status_, p_.paths(), p_.clock(), p_.terminal(), p_}};
   bool systemDirWarned_ = false;
-  MultiNode nodes_{*this};
+  MultiNode nodes_{{session, io_, keys_, lineInput_, files_, p_.host(), p_, *this}};
 };
 
 }  // namespace door

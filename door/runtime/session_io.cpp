@@ -6,9 +6,9 @@
 #include <cstring>
 #include <string>
 
-#include "door/runtime/runtime.h"
+#include "door/runtime/ending.h"
 #include "door/runtime/text.h"
-#include "platform/dos/end.h"
+#include "platform/host.h"
 #include "platform/screen/pc_colour.h"
 
 namespace door {
@@ -37,29 +37,18 @@ KeySet MakeKeySet(std::string_view keys) {
   return s;
 }
 
-Runtime::Runtime(Platform& platform) : p_(platform) {}
-
-std::string Runtime::TimeStr() { return door::TimeStr(Now()); }
-std::string Runtime::DateStr() { return door::DateStr(Now()); }
-
-void Runtime::Delay(int64_t ms) { p_.Delay(ms, session.ComPort); }
-
-void Runtime::RuntimeExit() {
-  if (ExitHook) ExitHook();
-}
-
 void SessionIo::LocalWrite(std::string_view bytes) {
-  p_.stream().Write(bytes);
-  p_.Frame();
+  term_.stream().Write(bytes);
+  term_.Frame();
 }
 
 bool SessionIo::InitFossil() {
-  const Session& s = rt_.session;
+  const Session& s = s_;
   if (s.LocalMode) {
     fossilPresent_ = true;
     return true;
   }
-  fossil::Driver& d = p_.fossil();
+  fossil::Driver& d = link_;
   // Probe with function 1Ch; a driver that does not know it is used through 04h.
   initFunction_ = d.Init(fossil::kFnInitExt, fossil::kProbePort) == fossil::kInitAnswer ? fossil::kFnInitExt
                                                                                         : fossil::kFnInit;
@@ -71,8 +60,8 @@ bool SessionIo::InitFossil() {
 
 int SessionIo::ToCaller(std::string_view bytes) {
   if (!hotKeysActive_) sentUnlooked_ = true;
-  const Session& s = rt_.session;
-  fossil::Driver& d = p_.fossil();
+  const Session& s = s_;
+  fossil::Driver& d = link_;
   int status = -1;
   if (!s.OutputBuffering) {
     // Function 03h until there is room; bounded, so a driver that never
@@ -82,13 +71,13 @@ int SessionIo::ToCaller(std::string_view bytes) {
       if (status & fossil::kStatusRoom) break;
     }
   }
-  if (d.TransmitBlock(s.ComPort, bytes) & fossil::kTransmitFailed) dos::Halt(7);
+  if (d.TransmitBlock(s.ComPort, bytes) & fossil::kTransmitFailed) EndDoor(DoorEnd::kCtsTimeout);
   return status;
 }
 
 bool SessionIo::Emit(std::string_view bytes, Copy copy, Look look) {
   if (bytes.empty()) return true;
-  const bool localMode = rt_.session.LocalMode;
+  const bool localMode = s_.LocalMode;
   // A run's colours reach the sysop's screen whatever snoop says; its text is
   // sorted out by ToSysopRun.
   const bool shown = copy == Copy::kAlways || copy == Copy::kRun || (copy != Copy::kNone && (localMode || snoopOn_));
@@ -111,46 +100,46 @@ bool SessionIo::Emit(std::string_view bytes, Copy copy, Look look) {
       stopped = HotKeyCheck(look == Look::kFresh ? -1 : status);
     }
   }
-  if (shown) p_.Frame();
+  if (shown) term_.Frame();
   return !stopped;
 }
 
 void SessionIo::EmitColour(Color c) {
-  if (!rt_.session.AnsiGraphics) return;
+  if (!s_.AnsiGraphics) return;
   // No hot key is looked for inside a colour change: it goes as one block.
   // The sysop's screen takes it whatever snoop says, its attribute set at
   // once rather than its sequence read back.
-  if (!rt_.session.LocalMode)
+  if (!s_.LocalMode)
     (void)ToCaller(screen::AnsiColourSequence(c.Background, c.Foreground, c.Blink));
-  p_.stream().WriteColour(c.Background, c.Foreground, c.Blink);
-  p_.Frame();
+  term_.stream().WriteColour(c.Background, c.Foreground, c.Blink);
+  term_.Frame();
 }
 
 void SessionIo::SendChar(uint8_t ch) {
-  if (rt_.session.LocalMode) return;
+  if (s_.LocalMode) return;
   (void)Emit(std::string_view(reinterpret_cast<const char*>(&ch), 1), Copy::kNone);
 }
 
 void SessionIo::SendBlock(std::string_view bytes) {
-  if (rt_.session.LocalMode) return;
+  if (s_.LocalMode) return;
   (void)Emit(bytes, Copy::kNone);
 }
 
-void SessionIo::SetColor(uint8_t back, uint8_t fore, uint8_t blink) { EmitColour({back, fore, blink}); }
+void SessionIo::SetColor(Color c) { EmitColour(c); }
 
 // The sysop's copy of what the caller is sent.
 void SessionIo::ToSysop(std::string_view bytes, Copy copy) {
-  if (copy == Copy::kFileLines) return ToSysopLines(bytes, rt_.session.LocalMode);
+  if (copy == Copy::kFileLines) return ToSysopLines(bytes, s_.LocalMode);
   if (copy == Copy::kRun) return ToSysopRun();
-  if (copy == Copy::kFile && rt_.statusDisplay().On()) return ToSysopFile(bytes, rt_.session.LocalMode);
+  if (copy == Copy::kFile && statusRows_) return ToSysopFile(bytes, s_.LocalMode);
   ToSysopText(bytes);
 }
 
 // A bell the caller is sent rings at the caller only; in local mode there
 // is no caller and it rings here.
 void SessionIo::ToSysopText(std::string_view bytes) {
-  screen::LocalStream& local = p_.stream();
-  if (rt_.session.LocalMode) return local.Write(bytes);
+  screen::LocalStream& local = term_.stream();
+  if (s_.LocalMode) return local.Write(bytes);
   for (size_t at = 0; at < bytes.size();) {
     const size_t bell = std::min(bytes.find(static_cast<char>(kBell), at), bytes.size());
     if (bell > at) local.Write(bytes.substr(at, bell - at));
@@ -162,9 +151,8 @@ void SessionIo::ToSysopText(std::string_view bytes) {
 // row 23 moves the session area up first thing after it, as each character
 // is checked; runs of glyphs that stay within the row go in one write.
 void SessionIo::ToSysopFile(std::string_view bytes, bool bells) {
-  screen::LocalStream& stream = p_.stream();
-  const screen::TextScreen& screen = p_.textScreen();
-  StatusDisplay& status = rt_.statusDisplay();
+  screen::LocalStream& stream = term_.stream();
+  const screen::TextScreen& screen = term_.textScreen();
   size_t i = 0;
   while (i < bytes.size()) {
     size_t n = 1;
@@ -177,7 +165,7 @@ void SessionIo::ToSysopFile(std::string_view bytes, bool bells) {
       stream.Write(bytes.substr(i, n));
     }
     i += n;
-    if (status.On() && screen.CursorRow() > kSessionRows) status.Keep();
+    if (statusRows_ && screen.CursorRow() > kSessionRows) ScrollSessionArea();
   }
 }
 
@@ -193,7 +181,7 @@ void SessionIo::ToSysopFile(std::string_view bytes, bool bells) {
 // held), row 23 takes their attribute over the columns the longest of them
 // reached, and drawing goes on with the last 22.
 void SessionIo::ToSysopLines(std::string_view bytes, bool bells) {
-  if (!rt_.statusDisplay().On()) {
+  if (!statusRows_) {
     ToSysopText(bytes);
     return;
   }
@@ -201,11 +189,11 @@ void SessionIo::ToSysopLines(std::string_view bytes, bool bells) {
   fileRuns_.assign(marks.size() + 1, 0);
   for (size_t m = marks.size(); m-- > 0;)
     fileRuns_[m] = marks[m].plainLength == kNotPlain ? 0 : fileRuns_[m + 1] + 1;
-  const screen::TextScreen& screen = p_.textScreen();
-  screen::ScreenWriter& w = p_.writer();
+  const screen::TextScreen& screen = term_.textScreen();
+  screen::ScreenWriter& w = term_.writer();
   size_t pos = 0, m = 0;
   while (m < marks.size()) {
-    if (fileRuns_[m] >= kSessionRows + 1 && p_.stream().InText() && screen.CursorRow() == kSessionRows &&
+    if (fileRuns_[m] >= kSessionRows + 1 && term_.stream().InText() && screen.CursorRow() == kSessionRows &&
         screen.CursorCol() == 1) {
       ToSysopFile(bytes.substr(pos, marks[m].end - pos), bells);
       size_t hidden = fileRuns_[m] - kSessionRows;  // the first and the last 22 are drawn
@@ -293,7 +281,7 @@ void SessionIo::SendFileBatch(std::string_view bytes) {
   // kPaceMs, so the mirror moves on in steps the sysop can follow (line by
   // line on a modem's line) while a fast network caller still costs a
   // batch, not a send, a status call and a mirror draw a line.
-  dos::Clock& clock = p_.clock();
+  dos::Clock& clock = clock_;
   const int64_t t0 = clock.MonotonicMs();
   (void)Emit(bytes, Copy::kFileLines);
   const int64_t took = clock.MonotonicMs() - t0;
@@ -306,7 +294,7 @@ void SessionIo::SendFileBatch(std::string_view bytes) {
 void SessionIo::SendText(Color c, std::string_view text) {
   if (hotKeysActive_ && outputAborted_) return;
   // One look at the clock for the whole call; the link is checked at each watch.
-  KeyWatch& watch = rt_.keyWatch();
+  OutputWatch& watch = *watch_;
   const dos::DateTime now = watch.CallTime();
   watch.WatchSession(now);
   if (!(c == currentColor_)) {
@@ -323,7 +311,7 @@ void SessionIo::SendLine(Color c, std::string_view text) {
   std::string line(text);
   line += "\r\n";
   SendText(c, line);
-  if (rt_.statusDisplay().On()) rt_.statusDisplay().Keep();
+  ScrollSessionArea();
 }
 
 void SessionIo::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
@@ -340,7 +328,7 @@ void SessionIo::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
   }
   // One look at the clock for the whole run, as SendText; the pieces go to
   // the caller as one transmit and to the sysop's screen in one pass.
-  KeyWatch& watch = rt_.keyWatch();
+  OutputWatch& watch = *watch_;
   const dos::DateTime now = watch.CallTime();
   watch.WatchSession(now);
   run_ = {pieces, currentColor_, lineEnd};
@@ -349,7 +337,7 @@ void SessionIo::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
   for (const ColorText& p : pieces) {
     if (!(p.color == currentColor_)) {
       currentColor_ = p.color;
-      if (rt_.session.AnsiGraphics)
+      if (s_.AnsiGraphics)
         bytes += screen::AnsiColourSequence(p.color.Background, p.color.Foreground, p.color.Blink);
     }
     bytes += p.text;
@@ -358,14 +346,14 @@ void SessionIo::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
   (void)Emit(bytes, Copy::kRun);
   run_ = {};
   watch.WatchSession(now);
-  if (lineEnd && rt_.statusDisplay().On()) rt_.statusDisplay().Keep();
+  if (lineEnd) ScrollSessionArea();
 }
 
 // The sysop's copy of the run SendRun sends: each colour set (whatever snoop
 // says) as the colour change would set it, the text while snooping.
 void SessionIo::ToSysopRun() {
-  const Session& s = rt_.session;
-  screen::LocalStream& local = p_.stream();
+  const Session& s = s_;
+  screen::LocalStream& local = term_.stream();
   const bool text = s.LocalMode || snoopOn_;
   Color c = run_.from;
   for (const ColorText& p : run_.pieces) {
@@ -380,29 +368,24 @@ void SessionIo::ToSysopRun() {
 
 void SessionIo::NewLine() {
   (void)Emit("\r\n", Copy::kSnooped);
-  if (rt_.statusDisplay().On()) rt_.statusDisplay().Keep();
+  ScrollSessionArea();
 }
 
 bool SessionIo::HotKeyCheck(int status) {
-  KeyWatch& watch = rt_.keyWatch();
-  if (sentUnlooked_ && !rt_.session.LocalMode) {
+  if (sentUnlooked_ && !s_.LocalMode) {
     // Output sent with no look for a key (a shown file) may still be on its
     // way in the driver's buffer and the link's: a key the caller types
     // while it arrives must meet this look, as it would at the link's pace.
-    p_.fossil().WaitSent(rt_.session.ComPort);
+    link_.WaitSent(s_.ComPort);
     status = -1;
   }
   sentUnlooked_ = false;
   // The status the transmit just asked for tells whether a character waits.
-  bool remote = !rt_.session.LocalMode &&
+  bool remote = !s_.LocalMode &&
                 (status >= 0 ? (status & fossil::kStatusDataReady) != 0 : RemoteCharWaiting());
-  if (remote) {
-    pendingHotKey_ = static_cast<uint8_t>(UpperChar(static_cast<char>(watch.ReadRawKey())));
-  } else if (watch.LocalKeyWaiting()) {
-    pendingHotKey_ = static_cast<uint8_t>(UpperChar(static_cast<char>(watch.ReadLocalKey())));
-  } else {
-    return false;
-  }
+  uint8_t key = 0;
+  if (!keys_->KeyArrived(remote, key)) return false;
+  pendingHotKey_ = static_cast<uint8_t>(UpperChar(static_cast<char>(key)));
   if (hotKeySet_.test(pendingHotKey_)) {
     outputAborted_ = true;
     if (!keepHotKey_) pendingHotKey_ = 0;
@@ -438,19 +421,19 @@ void SessionIo::ClearHotKeys() {
 void SessionIo::RubOut(uint8_t ch) {
   const char rubOut[] = {static_cast<char>(kBackspace), static_cast<char>(ch), static_cast<char>(kBackspace)};
   const std::string_view bytes(rubOut, sizeof rubOut);
-  if (!rt_.session.LocalMode) rt_.keyWatch().WatchSession();
+  if (!s_.LocalMode) watch_->WatchSession();
   (void)Emit(bytes, Copy::kAlways);
 }
 
 void SessionIo::ClearScreen() {
-  const Session& s = rt_.session;
-  p_.writer().SetAttr(0x07);
-  if (!rt_.statusDisplay().On()) {
+  const Session& s = s_;
+  term_.writer().SetAttr(0x07);
+  if (!statusRows_) {
     if (s.AnsiGraphics) {
-      SendText({0, 15, 0}, "\x1b[2J");
+      SendText(Color::kWhite, "\x1b[2J");
     } else {
-      p_.writer().ClearScreen();
-      p_.Frame();
+      term_.writer().ClearScreen();
+      term_.Frame();
       SendChar(kFormFeed);
     }
     return;
@@ -458,45 +441,55 @@ void SessionIo::ClearScreen() {
   // The status rows 24-25 must survive: a form feed to the caller (even an
   // ANSI one) and only rows 1-23 cleared here.
   if (!s.LocalMode) SendChar(kFormFeed);
-  if (snoopOn_) p_.writer().ClearRect(1, 1, screen::kCols, 23, p_.writer().Attr());
-  p_.writer().SetCursor(1, 1);
-  p_.Frame();
+  if (snoopOn_) term_.writer().ClearRect(1, 1, screen::kCols, 23, term_.writer().Attr());
+  term_.writer().SetCursor(1, 1);
+  term_.Frame();
 }
 
-void SessionIo::LocalText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
-  SetColor(back, fore, blink);
+void SessionIo::LocalText(Color c, std::string_view text) {
+  SetColor(c);
   LocalWrite(text);
-  SetColor(currentColor_.Background, currentColor_.Foreground, currentColor_.Blink);
+  SetColor(currentColor_);
 }
 
-void SessionIo::LocalLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text) {
-  SetColor(back, fore, blink);
+void SessionIo::LocalLine(Color c, std::string_view text) {
+  SetColor(c);
   std::string line(text);
   line += "\r\n";
   LocalWrite(line);
-  SetColor(currentColor_.Background, currentColor_.Foreground, currentColor_.Blink);
-  if (rt_.statusDisplay().On()) rt_.statusDisplay().Keep();
+  SetColor(currentColor_);
+  ScrollSessionArea();
 }
 
 void SessionIo::HangUp() {
-  const uint16_t port = rt_.session.ComPort;
+  const uint16_t port = s_.ComPort;
   // DTR low for 700 ms (function 06h), then high again.
-  p_.fossil().Dtr(port, false);
-  rt_.Delay(700);
-  p_.fossil().Dtr(port, true);
+  link_.Dtr(port, false);
+  waits_.Delay(700, port);
+  link_.Dtr(port, true);
 }
 
 bool SessionIo::CarrierDetected() {
-  if (Platform::HangupRequested()) return false;
+  if (Host::HangupRequested()) return false;
   // Without a driver there is nobody to report a lost carrier.
   if (!fossilPresent_) return true;
-  return (p_.fossil().Status(rt_.session.ComPort) & fossil::kStatusCarrier) != 0;
+  return (link_.Status(s_.ComPort) & fossil::kStatusCarrier) != 0;
+}
+
+void SessionIo::ScrollSessionArea() {
+  if (!statusRows_) return;
+  const screen::TextScreen& s = term_.textScreen();
+  if (s.CursorRow() <= kSessionRows) return;
+  int col = s.CursorCol();
+  term_.writer().ScrollUp(1, 1, screen::kCols, kSessionRows);
+  term_.writer().SetCursor(col, kSessionRows);
+  term_.Frame();
 }
 
 bool SessionIo::RemoteCharWaiting() {
-  return (p_.fossil().Status(rt_.session.ComPort) & fossil::kStatusDataReady) != 0;
+  return (link_.Status(s_.ComPort) & fossil::kStatusDataReady) != 0;
 }
 
-uint8_t SessionIo::ReadRemoteChar() { return p_.fossil().Receive(rt_.session.ComPort); }
+uint8_t SessionIo::ReadRemoteChar() { return link_.Receive(s_.ComPort); }
 
 }  // namespace door

@@ -4,6 +4,9 @@
 // Every kind of output (characters, blocks, coloured runs, a shown file's
 // lines) goes out through one call, Emit, which owns the hot-key pieces, the
 // sysop's copy and its bell rule, the colour and the wait for the link.
+// The lowest of the runtime's parts: it knows the link, the terminal, the
+// clock and the Session record, and tells the parts above it what it needs
+// of them through the two narrow faces below (OutputWatch, OutputKeys).
 #pragma once
 
 #include <bitset>
@@ -13,16 +16,14 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/platform.h"
+#include "door/runtime/color.h"
+#include "door/runtime/session.h"
+#include "platform/dos/clock.h"
+#include "platform/fossil/driver.h"
+#include "platform/terminal.h"
+#include "platform/waits.h"
 
 namespace door {
-
-class Runtime;
-
-struct Color {
-  uint8_t Background = 0, Foreground = 15, Blink = 0;
-  bool operator==(const Color&) const = default;
-};
 
 // A text in its colour, one of the pieces of SendRun.
 struct ColorText {
@@ -33,13 +34,46 @@ struct ColorText {
 using KeySet = std::bitset<256>;
 KeySet MakeKeySet(std::string_view keys);
 
+// The session watch as output sees it: every output call ticks it (the
+// status redraw, the time limit, inactivity, carrier), with the time of day
+// read once for the call.
+class OutputWatch {
+ public:
+  // The time an output call's watches judge by.
+  virtual dos::DateTime CallTime() = 0;
+  virtual void WatchSession(const dos::DateTime& now) = 0;
+  virtual void WatchSession() = 0;
+
+ protected:
+  ~OutputWatch() = default;
+};
+
+// Key input as output sees it: a key that came while output went out,
+// read as the door's own key reading reads it (a hot key may stop output).
+class OutputKeys {
+ public:
+  // remote: a character of the caller's waits. False when no key waits on
+  // either side; otherwise key is the key read.
+  virtual bool KeyArrived(bool remote, uint8_t& key) = 0;
+
+ protected:
+  ~OutputKeys() = default;
+};
+
 class SessionIo {
  public:
-  SessionIo(Runtime& rt, Platform& p) : rt_(rt), p_(p) {}
+  SessionIo(const Session& session, fossil::Driver& link, Terminal& terminal, dos::Clock& clock,
+            LinkWaits& waits)
+      : s_(session), link_(link), term_(terminal), clock_(clock), waits_(waits) {}
+  // The parts above that output ticks and reads keys through; joined once,
+  // before the first output.
+  void Join(OutputWatch& watch, OutputKeys& keys) {
+    watch_ = &watch;
+    keys_ = &keys;
+  }
 
   // Probes and initialises the driver for the caller's port; false when no driver answers.
   bool InitFossil();
-  bool FossilPresent() const { return fossilPresent_; }
 
   // --- output
   void SendText(Color c, std::string_view text);
@@ -52,12 +86,12 @@ class SessionIo {
   void SendChar(uint8_t ch);
   // A run of bytes to the caller as SendChar would send them one by one.
   void SendBlock(std::string_view bytes);
-  void SetColor(uint8_t back, uint8_t fore, uint8_t blink);
+  void SetColor(Color c);
   void ClearScreen();
   void RubOut(uint8_t ch);
   // Text on the sysop's screen only, in its own colour.
-  void LocalText(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
-  void LocalLine(uint8_t back, uint8_t fore, uint8_t blink, std::string_view text);
+  void LocalText(Color c, std::string_view text);
+  void LocalLine(Color c, std::string_view text);
   // Bytes to the local stream (DOS standard output).
   void LocalWrite(std::string_view bytes);
 
@@ -104,6 +138,15 @@ class SessionIo {
   // The sysop sees what the caller is sent (Alt-D turns it over in remote mode).
   bool SnoopOn() const { return snoopOn_; }
   void SetSnoop(bool on) { snoopOn_ = on; }
+
+  // --- the session area
+  // Rows 24-25 are kept for the status display: session output scrolls
+  // rows 1-23 only, and a clear screen leaves the two rows standing.
+  void ReserveStatusRows(bool on) { statusRows_ = on; }
+  bool StatusRowsReserved() const { return statusRows_; }
+  // Output that reached row 24 while the status rows are reserved: rows
+  // 1-23 move up one and the cursor stays on row 23.
+  void ScrollSessionArea();
 
   // --- hot keys
   // The most characters that go to the driver between two looks for a hot
@@ -153,11 +196,17 @@ class SessionIo {
   // sysop's screen; the next batch is sized by how long this one took.
   void SendFileBatch(std::string_view bytes);
 
-  Runtime& rt_;
-  Platform& p_;
+  const Session& s_;
+  fossil::Driver& link_;
+  Terminal& term_;
+  dos::Clock& clock_;
+  LinkWaits& waits_;
+  OutputWatch* watch_ = nullptr;
+  OutputKeys* keys_ = nullptr;
   bool fossilPresent_ = false;
   bool snoopOn_ = true;
-  Color currentColor_{0, 15, 0};
+  bool statusRows_ = false;
+  Color currentColor_ = Color::kWhite;
   bool hotKeysActive_ = false;
   KeySet hotKeySet_ = MakeKeySet(std::string_view("\0", 1));
   bool keepHotKey_ = false;

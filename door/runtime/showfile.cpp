@@ -14,10 +14,11 @@
 #include <string_view>
 #include <vector>
 
-#include "door/runtime/runtime.h"
+#include "door/runtime/showfile.h"
 #include "door/runtime/text.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
+#include "platform/dos/find.h"
 
 namespace door {
 
@@ -129,11 +130,10 @@ std::string UserField(const Session& s, char letter) {
 }
 
 // ^K letter: a field of the session ([ and ] are handled by the caller).
-std::string SessionField(Runtime& rt, char letter) {
-  const Session& s = rt.session;
+std::string SessionField(const Session& s, dos::Clock& clock, char letter) {
   switch (letter) {
-    case 'I': return rt.TimeStr();
-    case 'J': return rt.DateStr();
+    case 'I': return TimeStr(clock.Now());
+    case 'J': return DateStr(clock.Now());
     case 'L': case 'N': case 'P': return "0";
     case 'O': return IntToStr(s.TimeLeft);
     case 'R': {
@@ -157,9 +157,9 @@ int HexDigit(char c) {
 // One display of one file.
 class Display {
  public:
-  Display(Runtime& rt, uint8_t textColor, uint8_t pauseMode, uint8_t promptColor,
+  Display(const FileDisplay::Parts& parts, uint8_t textColor, uint8_t pauseMode, uint8_t promptColor,
           const std::function<void()>& enterTaken)
-      : rt_(rt), textColor_(textColor), pauseMode_(pauseMode), promptColor_(promptColor), enterTaken_(enterTaken) {}
+      : p_(parts), textColor_(textColor), pauseMode_(pauseMode), promptColor_(promptColor), enterTaken_(enterTaken) {}
 
   // Shows the open file; false when a hot key or a "More?" N ended it early.
   bool Run(dos::TextFile& f);
@@ -167,16 +167,16 @@ class Display {
  private:
   bool ShowLine(const std::string& line);
   // What the control code at line[p] shows; moves p over the code's arguments.
-  std::string Act(const std::string& line, size_t& p);
+  std::string ActOnCode(const std::string& line, size_t& p);
   std::string Colour(const std::string& line, size_t& p);
   std::string PhraseAt(const std::string& line, size_t& p);
   // Sends the characters of out through the session's output; false when
   // a hot key stopped the display.
-  bool Emit(std::string_view out) { return rt_.sessionIo().EmitFile(out); }
+  bool Emit(std::string_view out) { return p_.io.EmitFile(out); }
   // The paging check at a line's end; false when the caller answered N.
   bool Page();
 
-  Runtime& rt_;
+  const FileDisplay::Parts& p_;
   uint8_t textColor_, pauseMode_, promptColor_;
   const std::function<void()>& enterTaken_;
   int lineCount_ = 0;
@@ -184,7 +184,7 @@ class Display {
 };
 
 bool Display::Run(dos::TextFile& f) {
-  SessionIo& io = rt_.sessionIo();
+  SessionIo& io = p_.io;
   io.BeginFile();
   struct Ended {
     SessionIo& io;
@@ -217,7 +217,7 @@ bool Display::Run(dos::TextFile& f) {
     if (!ShowLine(line)) return false;
   }
   io.FlushFile();
-  rt_.platform().Frame();
+  p_.terminal.Frame();
   return true;
 }
 
@@ -245,41 +245,41 @@ bool Display::ShowLine(const std::string& line) {
       continue;
     }
     plain = false;
-    rt_.sessionIo().FlushFile();  // a code may wait, clear the screen or change the colour
-    std::string out = Act(line, p);
+    p_.io.FlushFile();  // a code may wait, clear the screen or change the colour
+    std::string out = ActOnCode(line, p);
     ++p;
     if (p > last) out += "\r\n";
     if (!out.empty() && !Emit(out)) return false;
   }
-  rt_.sessionIo().EndFileLine(plain && line.size() < static_cast<size_t>(screen::kCols), line.size());
+  p_.io.EndFileLine(plain && line.size() < static_cast<size_t>(screen::kCols), line.size());
   return Page();
 }
 
-std::string Display::Act(const std::string& line, size_t& p) {
+std::string Display::ActOnCode(const std::string& line, size_t& p) {
   const size_t last = line.size() - 1;
   switch (static_cast<uint8_t>(line[p])) {
     case kWaitEnter:
-      while (rt_.GetKey() != 13) {
+      while (p_.keys.GetKey() != 13) {
       }
       if (enterTaken_) enterTaken_();
       return {};
     case kPagingOn: noPaging_ = false; return {};
     case kPagingOff: noPaging_ = true; return {};
-    case kClear: rt_.ClearScreen(); return {};
-    case kWaitTwo: rt_.Delay(2000); return {};
+    case kClear: p_.io.ClearScreen(); return {};
+    case kWaitTwo: p_.waits.Delay(2000, p_.session.ComPort); return {};
     case kUserField:
       if (p == last) return {};  // cut off by the line end: nothing shown
-      return UserField(rt_.session, line[++p]);
+      return UserField(p_.session, line[++p]);
     case kSessionField:
       if (p == last) return {};
       ++p;
       if (line[p] == '[') return Colour(line, p);
       if (line[p] == ']') return PhraseAt(line, p);
-      return SessionField(rt_, line[p]);
+      return SessionField(p_.session, p_.clock, line[p]);
     case kEsc:
       // ESC[2J clears the screen; "[2j" counts too (compared in upper case).
       if (last - p >= 3 && UpperStr(line.substr(p + 1, 3)) == "[2J") {
-        rt_.ClearScreen();
+        p_.io.ClearScreen();
         p += 3;
         return {};
       }
@@ -302,8 +302,8 @@ std::string Display::Colour(const std::string& line, size_t& p) {
   p += 2;
   if (back < 0 || fore < 0) return {};
   Color c{static_cast<uint8_t>(back & 7), static_cast<uint8_t>(fore), static_cast<uint8_t>(back >= 8 ? 1 : 0)};
-  rt_.sessionIo().SetCurrentColor(c);
-  rt_.sessionIo().SetColor(c.Background, c.Foreground, c.Blink);
+  p_.io.SetCurrentColor(c);
+  p_.io.SetColor(c);
   return {};
 }
 
@@ -323,24 +323,24 @@ std::string Display::PhraseAt(const std::string& line, size_t& p) {
 
 bool Display::Page() {
   // With no prompt to make (pause mode 0) the batch goes on across the page.
-  if (promptColor_ == 0 || pauseMode_ == 0 || lineCount_ < rt_.session.ScreenLength || noPaging_) return true;
-  rt_.sessionIo().FlushFile();
+  if (promptColor_ == 0 || pauseMode_ == 0 || lineCount_ < p_.session.ScreenLength || noPaging_) return true;
+  p_.io.FlushFile();
   lineCount_ = 0;
   if (pauseMode_ == 1) {
-    if (rt_.statusDisplay().On()) rt_.statusDisplay().Keep();
-    rt_.sessionIo().SetColor(0, promptColor_, 0);
-    rt_.PauseKey("---PAUSED---", promptColor_);
-    if (textColor_ != 0) rt_.sessionIo().SetColor(0, textColor_, 0);
+    p_.io.ScrollSessionArea();
+    p_.io.SetColor(Color::Fore(promptColor_));
+    p_.lines.PauseKey("---PAUSED---", promptColor_);
+    if (textColor_ != 0) p_.io.SetColor(Color::Fore(textColor_));
   } else if (pauseMode_ == 2) {
-    rt_.sessionIo().SetColor(0, promptColor_, 0);
-    rt_.SendText(0, promptColor_, 0, "More? (Y,n) ");
+    p_.io.SetColor(Color::Fore(promptColor_));
+    p_.io.SendText(Color::Fore(promptColor_), "More? (Y,n) ");
     char answer = 0;
     while (answer != 'Y' && answer != 'N') {
-      answer = UpperChar(static_cast<char>(rt_.GetKey()));
+      answer = UpperChar(static_cast<char>(p_.keys.GetKey()));
       if (answer == 13) answer = 'Y';
     }
-    for (int i = 0; i < 12; ++i) rt_.RubOut(' ');
-    if (textColor_ != 0) rt_.sessionIo().SetColor(0, textColor_, 0);
+    for (int i = 0; i < 12; ++i) p_.io.RubOut(' ');
+    if (textColor_ != 0) p_.io.SetColor(Color::Fore(textColor_));
     if (answer == 'N') return false;
   }
   return true;
@@ -348,17 +348,17 @@ bool Display::Page() {
 
 }  // namespace
 
-void Runtime::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor, std::string_view fileName,
-                       std::string_view dir) {
+void FileDisplay::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor, std::string_view fileName,
+                           std::string_view dir) {
   ShowFile(textColor, pauseMode, promptColor, fileName, dir, {});
 }
 
-void Runtime::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor, std::string_view fileName,
-                       std::string_view dir, const std::function<void()>& enterTaken) {
+void FileDisplay::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor, std::string_view fileName,
+                           std::string_view dir, const std::function<void()>& enterTaken) {
   if (textColor > 15) textColor = 0;
   if (pauseMode > 2) pauseMode = 0;
   if (promptColor > 15) promptColor = 0;
-  StatusDisplay& status = statusDisplay();
+  StatusDisplay& status = p_.status;
   if (status.On()) status.Redraw();
 
   std::string name(fileName);
@@ -369,7 +369,7 @@ void Runtime::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor
   size_t base = name.find_last_of("\\/:");
   if (name.find('.', base == std::string::npos ? 0 : base + 1) == std::string::npos) {
     // An ANSI file is shown in its own colours and unpaged.
-    if (session.AnsiGraphics && FileExists(name + ".ANS")) {
+    if (p_.session.AnsiGraphics && dos::FileExists(p_.paths, name + ".ANS")) {
       name += ".ANS";
       textColor = pauseMode = promptColor = 0;
     } else {
@@ -377,17 +377,17 @@ void Runtime::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptColor
     }
   }
 
-  dos::TextFile f(paths());
+  dos::TextFile f(p_.paths);
   // DOS read shown files 4 KiB at a time to spare its memory; here a large
   // file is read in as few calls as cat makes. Lines come out the same.
   f.SetBufferSize(65536);
   if (f.Reset(name) != 0) {
-    SendText(0, 1, 0, "ShowFile Error: missing file: ");
-    SendLine(0, 5, 0, name);
+    p_.io.SendText(Color::kBlue, "ShowFile Error: missing file: ");
+    p_.io.SendLine(Color::kMagenta, name);
     return;
   }
-  if (textColor != 0) io_.SetColor(0, textColor, 0);
-  Display display(*this, textColor, pauseMode, promptColor, enterTaken);
+  if (textColor != 0) p_.io.SetColor(Color::Fore(textColor));
+  Display display(p_, textColor, pauseMode, promptColor, enterTaken);
   if (!display.Run(f)) return;  // stopped early: closed by f, no redraw
   dos::Check(f.Close());
   if (status.On()) status.Redraw();

@@ -17,34 +17,27 @@ bool SwitchOn(const dos::Environment& env, const char* name, size_t keep) {
 
 void Runtime::RuntimeStartup() {
   const dos::Environment& env = p_.env();
-  // A colour VGA-class screen at B800h; no retrace wait and no DesqView here.
-  session.VideoSegment = 0xB800;
-  session.VideoOffset = 0;
-  session.CheckSnow = false;
-  session.DesqViewPresent = false;
-
   session.OutputBuffering = SwitchOn(env, "OUTBUFF", 12);
   // The board's directories are taken whole, up to the longest path the door
   // keeps: a Linux board lives deeper than DOS's 45 characters.
   std::string sem = ValidateDir(Cut(env.Value("RASEM"), kPathMax));
   session.SemaphoreDir = sem == "\\" ? std::string() : sem;
 
-  session.StartDate = DateStr();
-  session.StartTime = TimeStr();
-  session.ShareInstalled = false;
+  session.StartDate = door::DateStr(p_.clock().Now());
+  session.StartTime = door::TimeStr(p_.clock().Now());
 
   session.DebugLogOn = SwitchOn(env, "KX_DEBUG", 255);
-  if (session.DebugLogOn) io_.LocalLine(0, 15, 0, "Debugging Log enabled - KX_DEBUG.LOG");
+  if (session.DebugLogOn) io_.LocalLine(Color::kWhite, "Debugging Log enabled - KX_DEBUG.LOG");
   p_.writer().ClearScreen();
-  NewLine();
-  io_.LocalLine(0, 15, 0, std::string(1, kSquare) + " Compiled Using Kestrix Version 3.2 Mar 6, 1992");
-  Delay(1000);
+  io_.NewLine();
+  io_.LocalLine(Color::kWhite, std::string(1, kSquare) + " Compiled Using Kestrix Version 3.2 Mar 6, 1992");
+  p_.Delay(1000, session.ComPort);
 }
 
 void Runtime::WriteDebugLog(std::string_view text) {
   if (!session.DebugLogOn) return;
-  std::string entry = Cut(DateStr() + "  " + TimeStr() + "   " + Cut(text, 234), 255) + "\r\n";
-  dos::Check(dos::AppendWhole(paths(), "KX_Debug.Log", entry));
+  std::string entry = Cut(door::DateStr(p_.clock().Now()) + "  " + door::TimeStr(p_.clock().Now()) + "   " + Cut(text, 234), 255) + "\r\n";
+  dos::Check(dos::AppendWhole(p_.paths(), "KX_Debug.Log", entry));
 }
 
 std::string Runtime::SystemDir() {
@@ -53,16 +46,16 @@ std::string Runtime::SystemDir() {
   if (dir.empty()) dir = Cut(env.Value("QUICK"), kPathMax);
   if (!dir.empty()) return ValidateDir(dir);
   // No board keeps USERON.BBS: a multi-node door keeps its own here.
-  if (session.RemoteAccessMode && session.MultiNode && nodes_.JoinRoster()) return ValidateDir(".\\");
+  if (nodes_.Active() && nodes_.JoinRoster()) return ValidateDir(".\\");
   if (nodes_.NodeRefused()) {
     // The door's own roster cannot hold this node: the door (which logs it) runs single-node.
     session.MultiNode = false;
   } else if (session.RemoteAccessMode) {
-    io_.LocalText(0, 15, 0, std::string(1, kSquare) + " WARNING!  Environment Variable ");
-    io_.LocalText(0, 14, 0, "RA ");
-    io_.LocalLine(0, 15, 0, "is not set.");
-    io_.LocalLine(0, 13, 1, std::string(1, kSquare) + " Multi-Node FUNCTIONs have been disabled!");
-    Delay(2000);
+    io_.LocalText(Color::kWhite, std::string(1, kSquare) + " WARNING!  Environment Variable ");
+    io_.LocalText(Color::kYellow, "RA ");
+    io_.LocalLine(Color::kWhite, "is not set.");
+    io_.LocalLine(Color::kLightMagenta.Blinking(), std::string(1, kSquare) + " Multi-Node FUNCTIONs have been disabled!");
+    p_.Delay(2000, session.ComPort);
     session.RemoteAccessMode = false;
     session.MultiNode = false;
   }

@@ -1,9 +1,8 @@
 // The sysop's two-line status display on rows 24-25: its pages and field
-// letters, the redraw, and keeping session output out of it. Written with
+// letters and the redraw. Written with
 // direct screen writes, so it never moves the cursor or scrolls.
 #include "door/runtime/status_display.h"
 
-#include "door/runtime/runtime.h"
 #include "door/runtime/text.h"
 
 namespace door {
@@ -14,7 +13,7 @@ constexpr size_t kLineMax = 78;
 }  // namespace
 
 void StatusDisplay::BuildPages() {
-  const Session& s = rt_.session;
+  const Session& s = s_;
   int pad = 50 - static_cast<int>(s.UserCity.size()) - static_cast<int>(s.UserName.size());
   text1_[1] = Cut(ProperName(s.UserName) + " of " + ProperName(s.UserCity) + " at ~B" +
                       (pad > 0 ? std::string(pad, ' ') : std::string()) + "[Line " + s.LineText + "]",
@@ -32,11 +31,9 @@ void StatusDisplay::SetPage(int n, std::string first, std::string second) {
   text2_[n] = std::move(second);
 }
 
-namespace {
-
-// Replaces every ~letter by its value; an unknown letter leaves "?" and the letter.
-std::string FillFields(std::string text, Runtime& rt) {
-  const Session& s = rt.session;
+// An unknown letter leaves "?" and the letter.
+std::string StatusDisplay::FillFields(std::string text) const {
+  const Session& s = s_;
   for (;;) {
     size_t at = text.find('~');
     if (at == std::string::npos) break;
@@ -46,7 +43,7 @@ std::string FillFields(std::string text, Runtime& rt) {
     switch (letter) {
       case 'R': value = PadRight(IntToStr(s.TimeLeft) + " Min", 8); break;
       case 'S': value = PadRight(IntToStr(s.SecurityLevel), 6); break;
-      case 'C': value = LeftStr(rt.TimeStr(), 5); break;
+      case 'C': value = LeftStr(TimeStr(clock_.Now()), 5); break;
       case 'A': value = s.AnsiGraphics ? "[ANSI]" : "      "; break;
       case 'B': value = PadRight(FirstWords(ProperName(s.BaudText), 1) + " Bps", 10); break;
       default: known = false; break;
@@ -60,44 +57,33 @@ std::string FillFields(std::string text, Runtime& rt) {
   return text;
 }
 
-}  // namespace
-
 void StatusDisplay::Redraw() {
-  const Session& s = rt_.session;
-  screen::ScreenWriter& w = p_.writer();
+  const Session& s = s_;
+  screen::ScreenWriter& w = term_.writer();
   w.FillRows(24, 25, kStatusAttr);
   text1_[3] = Cut("Program started on: " + s.StartDate + " at " + LeftStr(s.StartTime, 5) +
                       "   Current Time : ~C   ~R Left",
                   kLineMax);
   text2_[3] = Cut(std::string("Flags:  A:[        ]  B:[        ]  C:[        ]  D:[        ]   [Snoop ") +
-                      (rt_.sessionIo().SnoopOn() ? "ON" : "OFF") + "]",
+                      (io_.SnoopOn() ? "ON" : "OFF") + "]",
                   kLineMax);
   int page = page_ >= 1 && page_ <= 10 ? page_ : 1;
-  w.WriteAt(2, 24, kStatusAttr, FillFields(text1_[page], rt_));
-  w.WriteAt(2, 25, kStatusAttr, FillFields(text2_[page], rt_));
-  p_.Frame();
+  w.WriteAt(2, 24, kStatusAttr, FillFields(text1_[page]));
+  w.WriteAt(2, 25, kStatusAttr, FillFields(text2_[page]));
+  term_.Frame();
 }
 
 void StatusDisplay::SelectPage(int n) {
-  if (!on_) on_ = true;
+  SetOn(true);
   page_ = static_cast<uint8_t>(n);
   if (n == 10) {
-    on_ = false;
+    SetOn(false);
     // Cleared through the console: in its current attribute, cursor kept.
-    screen::ScreenWriter& w = p_.writer();
+    screen::ScreenWriter& w = term_.writer();
     w.ClearRect(1, 24, screen::kCols, 25, w.Attr());
-    p_.Frame();
+    term_.Frame();
   }
-  if (on_) Redraw();
-}
-
-void StatusDisplay::Keep() {
-  const screen::TextScreen& s = p_.textScreen();
-  if (s.CursorRow() < 24) return;
-  int col = s.CursorCol();
-  p_.writer().ScrollUp(1, 1, screen::kCols, 23);
-  p_.writer().SetCursor(col, 23);
-  p_.Frame();
+  if (On()) Redraw();
 }
 
 }  // namespace door

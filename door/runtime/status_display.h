@@ -1,19 +1,23 @@
 // The sysop's two-line status display on rows 24-25: its pages and field
-// letters, the redraw, and keeping session output out of it.
+// letters and the redraw. It stands on session output, which keeps the two
+// rows out of the session area while the display is on, and reads the
+// Session record and the snoop switch, never writing them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "platform/platform.h"
+#include "door/runtime/session.h"
+#include "door/runtime/session_io.h"
+#include "platform/dos/clock.h"
+#include "platform/terminal.h"
 
 namespace door {
 
-class Runtime;
-
 class StatusDisplay {
  public:
-  StatusDisplay(Runtime& rt, Platform& p) : rt_(rt), p_(p) {}
+  StatusDisplay(const Session& session, SessionIo& io, Terminal& terminal, dos::Clock& clock)
+      : s_(session), io_(io), term_(terminal), clock_(clock) {}
 
   // Pages 1 and 2 from the Session record.
   void BuildPages();
@@ -23,16 +27,18 @@ class StatusDisplay {
   // F1-F10: shows page n; 10 turns the display off and clears its rows.
   void SelectPage(int n);
   int Page() const { return page_; }
-  bool On() const { return on_; }
+  bool On() const { return io_.StatusRowsReserved(); }
   // Turns the display on or off; nothing is drawn until the next redraw.
-  void SetOn(bool on) { on_ = on; }
-  // Output that reached row 24 moves rows 1-23 up instead.
-  void Keep();
+  void SetOn(bool on) { io_.ReserveStatusRows(on); }
 
  private:
-  Runtime& rt_;
-  Platform& p_;
-  bool on_ = false;
+  // Replaces every ~letter of text by its value.
+  std::string FillFields(std::string text) const;
+
+  const Session& s_;
+  SessionIo& io_;
+  Terminal& term_;
+  dos::Clock& clock_;
   uint8_t page_ = 1;
   std::string text1_[11], text2_[11];  // pages 1 to 10
 };

@@ -15,7 +15,7 @@ TEST_F(PromptTest, FullLineCarriesThePartialWord) {
   std::string first(59, 'a');
   std::string word(14, 'b');
   Type(first + " " + word + "c");
-  std::string got = rt->EditorLine(74, 5, 7);
+  std::string got = rt->lineInput().EditorLine(74, 5, 7);
   EXPECT_EQ(got, first + " ");
   EXPECT_EQ(rt->lineInput().CarryOver(), word + "c");
   EXPECT_EQ(rt->lineInput().CarryOver().size(), 15u);
@@ -25,7 +25,7 @@ TEST_F(PromptTest, FullLineCarriesThePartialWord) {
   EXPECT_EQ(Sent().substr(Sent().size() - rubs.size() - 2), rubs + "\r\n");
   ClearSent();
   Type("\r");
-  EXPECT_EQ(rt->EditorLine(74, 5, 7), word + "c");
+  EXPECT_EQ(rt->lineInput().EditorLine(74, 5, 7), word + "c");
   EXPECT_EQ(Sent().substr(0, 15), word + "c");
   EXPECT_TRUE(rt->lineInput().CarryOver().empty());
 }
@@ -33,58 +33,58 @@ TEST_F(PromptTest, FullLineCarriesThePartialWord) {
 TEST_F(PromptTest, FullLineWithoutSpaceReturnsEverything) {
   for (std::string line : {std::string(75, 'x'), " " + std::string(74, 'x')}) {
     Type(line);
-    EXPECT_EQ(rt->EditorLine(74, 5, 7), line);
+    EXPECT_EQ(rt->lineInput().EditorLine(74, 5, 7), line);
     EXPECT_TRUE(rt->lineInput().CarryOver().empty());
   }
 }
 
 TEST_F(PromptTest, ArgumentDefaults) {
   Type(std::string(77, 'x') + "y");
-  EXPECT_EQ(rt->EditorLine(0, 5, 7).size(), 78u);  // MaxLen 0 is 77
+  EXPECT_EQ(rt->lineInput().EditorLine(0, 5, 7).size(), 78u);  // MaxLen 0 is 77
   ClearSent();
   rt->sessionIo().SetCurrentColor({0, 15, 0});
   Type("\t\r");
-  EXPECT_EQ(rt->EditorLine(74, 40, 20), std::string(8, ' '));  // TabSize 40 is 8
+  EXPECT_EQ(rt->lineInput().EditorLine(74, 40, 20), std::string(8, ' '));  // TabSize 40 is 8
   EXPECT_EQ(Sent().substr(0, 12), "\x1b[0;0;37;40m");           // Color 20 is 7
 }
 
 TEST_F(PromptTest, RubOutReachesIntoTheCarriedWord) {
   rt->lineInput().SetCarryOver("abc");
   Type("\x08\x08z\r");
-  EXPECT_EQ(rt->EditorLine(74, 5, 7), "az");
+  EXPECT_EQ(rt->lineInput().EditorLine(74, 5, 7), "az");
 }
 
 TEST_F(PromptTest, BackspaceOnEmptyLineSendsNothing) {
   Type("\x08\r");
-  rt->InputLine("", 0, 10);
+  rt->lineInput().InputLine("", Letters::kAsTyped, 10);
   EXPECT_EQ(Sent(), "\r\n");
   ClearSent();
   Type("\x08\r");
-  rt->EditorLine(74, 5, 7);
+  rt->lineInput().EditorLine(74, 5, 7);
   EXPECT_EQ(Sent().find('\x08'), std::string::npos);
 }
 
 TEST_F(PromptTest, InputLineLimitsEchoAndKeyClasses) {
   Type("ab\r");
-  EXPECT_EQ(rt->InputLine("", 0, 0), "");
+  EXPECT_EQ(rt->lineInput().InputLine("", Letters::kAsTyped, 0), "");
   EXPECT_EQ(Sent(), "\x07\x07\r\n");
   ClearSent();
   Type("pw\x08x\r");
-  EXPECT_EQ(rt->InputLine("*", 0, 10), "px");
+  EXPECT_EQ(rt->lineInput().InputLine("*", Letters::kAsTyped, 10), "px");
   EXPECT_EQ(Sent(), "**\x08 \x08*\r\n");
   ClearSent();
   Type("a\tb\x0f\x01" "c\r");
-  EXPECT_EQ(rt->InputLine("", 1, 10), "ABC");
+  EXPECT_EQ(rt->lineInput().InputLine("", Letters::kUpperCase, 10), "ABC");
   // The PC set's letters from 128 up are characters, in both line inputs.
   Type("caf\x82 \xe1\r");
-  EXPECT_EQ(rt->InputLine("", 0, 10), "caf\x82 \xe1");
+  EXPECT_EQ(rt->lineInput().InputLine("", Letters::kAsTyped, 10), "caf\x82 \xe1");
   Type("\x94\x81\r");
-  EXPECT_EQ(rt->EditorLine(74, 5, 7), "\x94\x81");
+  EXPECT_EQ(rt->lineInput().EditorLine(74, 5, 7), "\x94\x81");
 }
 
 TEST_F(PromptTest, AskYesNoIgnoresEnterAndErasesItself) {
   Type("\rxy");  // lower case is taken as upper case
-  EXPECT_EQ(rt->AskYesNo("Ok?", 2), 'Y');
+  EXPECT_EQ(rt->lineInput().AskYesNo("Ok?", 2), 'Y');
   std::string rubs;
   for (int i = 0; i < 4; ++i) rubs += "\x08 \x08";
   EXPECT_EQ(Sent(), "\x1b[0;0;32;40mOk?Y" + rubs);
@@ -92,7 +92,7 @@ TEST_F(PromptTest, AskYesNoIgnoresEnterAndErasesItself) {
 
 TEST_F(PromptTest, PauseKeyWithEmptyPromptRubsNothing) {
   Type("k");
-  rt->PauseKey("", 14);
+  rt->lineInput().PauseKey("", 14);
   EXPECT_EQ(Sent().find('\x08'), std::string::npos);
 }
 

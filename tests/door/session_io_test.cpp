@@ -8,8 +8,8 @@ namespace {
 
 TEST_F(RuntimeTest, ColourSequenceOnlyWhenTheColourChanges) {
   rt->sessionIo().SetCurrentColor({0, 7, 0});
-  rt->SendLine(0, 15, 0, "Hi");
-  rt->SendLine(0, 15, 0, "Hi");
+  rt->sessionIo().SendLine({0, 15, 0}, "Hi");
+  rt->sessionIo().SendLine({0, 15, 0}, "Hi");
   EXPECT_EQ(Sent(), "\x1b[0;1;37;40mHi\r\nHi\r\n");
 }
 
@@ -21,29 +21,29 @@ TEST_F(RuntimeTest, SetColorSequences) {
   };
   for (const auto& r : rows) {
     ClearSent();
-    rt->sessionIo().SetColor(r.b, r.f, r.blink);
+    rt->sessionIo().SetColor({r.b, r.f, r.blink});
     EXPECT_EQ(Sent(), r.want);
   }
   rt->session.AnsiGraphics = false;
   ClearSent();
-  rt->sessionIo().SetColor(0, 15, 0);
+  rt->sessionIo().SetColor(Color::kWhite);
   EXPECT_EQ(Sent(), "");
 }
 
 TEST_F(RuntimeTest, BellRingsAtTheCallerNotLocally) {
-  rt->SendText(rt->sessionIo().CurrentColor(), "a\x07");
+  rt->sessionIo().SendText(rt->sessionIo().CurrentColor(), "a\x07");
   EXPECT_EQ(Sent(), "a\x07");
   EXPECT_EQ(p->textScreen().Bells(), 0u);
   EXPECT_EQ(p->textScreen().RowText(1).substr(0, 2), "a ");
 }
 
 TEST_F(RuntimeTest, KeptHotKeyStopsOutputAndIsTheNextKey) {
-  rt->SetHotKeys(true, MakeKeySet("123456BQ"));
+  rt->sessionIo().SetHotKeys(true, MakeKeySet("123456BQ"));
   p->caller().Type("2");
-  rt->SendLine(rt->sessionIo().CurrentColor(), "Menu line one");
-  rt->SendLine(rt->sessionIo().CurrentColor(), "Menu line two");
+  rt->sessionIo().SendLine(rt->sessionIo().CurrentColor(), "Menu line one");
+  rt->sessionIo().SendLine(rt->sessionIo().CurrentColor(), "Menu line two");
   EXPECT_EQ(Sent(), "M");
-  EXPECT_EQ(rt->GetKey(), '2');
+  EXPECT_EQ(rt->keyInput().GetKey(), '2');
 }
 
 // Under hot keys the first character goes alone and the rest in pieces of
@@ -70,10 +70,10 @@ TEST_F(RuntimeTest, HotKeyPressedWhileOutputGoesOutStopsItAfterTheNextPiece) {
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(r.key) + " after " + std::to_string(r.pressedAfter));
     SetUp();
-    rt->SetHotKeys(true, MakeKeySet("Q"));
+    rt->sessionIo().SetHotKeys(true, MakeKeySet("Q"));
     if (r.pressedAfter == 0) p->caller().Type(r.key);
     else p->caller().TypeAfterSent(r.key, r.pressedAfter);
-    rt->SendText(rt->sessionIo().CurrentColor(), text);
+    rt->sessionIo().SendText(rt->sessionIo().CurrentColor(), text);
     EXPECT_EQ(Sent(), text.substr(0, r.sentAtEnd));
     EXPECT_EQ(rt->sessionIo().OutputAborted(), r.sentAtEnd < text.size());
     // The sysop's screen shows what the caller got, no more.
@@ -84,40 +84,40 @@ TEST_F(RuntimeTest, HotKeyPressedWhileOutputGoesOutStopsItAfterTheNextPiece) {
 }
 
 TEST_F(RuntimeTest, OtherKeysDuringHotKeyOutputAreDropped) {
-  rt->SetHotKeys(true, MakeKeySet("123456BQ"));
+  rt->sessionIo().SetHotKeys(true, MakeKeySet("123456BQ"));
   p->caller().Type("X");
-  rt->SendLine(rt->sessionIo().CurrentColor(), "Menu");
+  rt->sessionIo().SendLine(rt->sessionIo().CurrentColor(), "Menu");
   EXPECT_EQ(Sent(), "Menu\r\n");
   p->caller().Type("q");
-  EXPECT_EQ(rt->GetKey(), 'q');
+  EXPECT_EQ(rt->keyInput().GetKey(), 'q');
 }
 
 TEST_F(RuntimeTest, ClearScreenWithStatusLineSendsFormFeedEvenToAnsi) {
   rt->statusDisplay().SetOn(true);
   p->writer().WriteAt(1, 24, 0x70, "status");
-  rt->ClearScreen();
+  rt->sessionIo().ClearScreen();
   EXPECT_EQ(Sent(), "\x0c");
   EXPECT_EQ(p->textScreen().RowText(24).substr(0, 6), "status");
   rt->statusDisplay().SetOn(false);
   ClearSent();
-  rt->ClearScreen();
+  rt->sessionIo().ClearScreen();
   EXPECT_EQ(Sent(), "\x1b[2J");
   rt->session.AnsiGraphics = false;
   ClearSent();
-  rt->ClearScreen();
+  rt->sessionIo().ClearScreen();
   EXPECT_EQ(Sent(), "\x0c");
 }
 
 TEST_F(RuntimeTest, RubOutAndNewLine) {
-  rt->RubOut(' ');
-  rt->NewLine();
+  rt->sessionIo().RubOut(' ');
+  rt->sessionIo().NewLine();
   EXPECT_EQ(Sent(), "\x08 \x08\r\n");
 }
 
 TEST_F(RuntimeTest, LocalModeSendsNothingToTheDriver) {
   rt->session.LocalMode = true;
-  rt->SendLine(0, 15, 0, "local");
-  rt->HangUp();
+  rt->sessionIo().SendLine({0, 15, 0}, "local");
+  rt->sessionIo().HangUp();
   EXPECT_EQ(Sent(), "");
   // HangUp still lowers and raises DTR, 700 ms apart.
   EXPECT_EQ(p->caller().dtrCalls, (std::vector<bool>{false, true}));
@@ -133,12 +133,12 @@ TEST_F(RuntimeTest, LinkHeldBackEndsWithSevenWhateverSends) {
     std::function<void(Runtime&)> send;
   };
   const Row rows[] = {
-      {"text in one block", [](Runtime& r) { r.SendText(0, 7, 0, "text"); }},
-      {"text under hot keys", [](Runtime& r) { r.SetHotKeys(true, MakeKeySet("Q")); r.SendText(0, 7, 0, "text"); }},
-      {"a line end", [](Runtime& r) { r.NewLine(); }},
-      {"a rub-out", [](Runtime& r) { r.RubOut(' '); }},
-      {"a colour change", [](Runtime& r) { r.sessionIo().SetColor(1, 14, 0); }},
-      {"a shown file", [](Runtime& r) { r.ShowFile(0, 0, 0, "HELD.ASC", ""); }},
+      {"text in one block", [](Runtime& r) { r.sessionIo().SendText({0, 7, 0}, "text"); }},
+      {"text under hot keys", [](Runtime& r) { r.sessionIo().SetHotKeys(true, MakeKeySet("Q")); r.sessionIo().SendText({0, 7, 0}, "text"); }},
+      {"a line end", [](Runtime& r) { r.sessionIo().NewLine(); }},
+      {"a rub-out", [](Runtime& r) { r.sessionIo().RubOut(' '); }},
+      {"a colour change", [](Runtime& r) { r.sessionIo().SetColor({1, 14, 0}); }},
+      {"a shown file", [](Runtime& r) { r.fileDisplay().ShowFile(0, 0, 0, "HELD.ASC", ""); }},
   };
   for (const Row& row : rows) {
     SCOPED_TRACE(row.what);
@@ -151,10 +151,10 @@ TEST_F(RuntimeTest, LinkHeldBackEndsWithSevenWhateverSends) {
 
 TEST_F(RuntimeTest, InitFossilRequestsFlowControlUnlessBuffered) {
   p->caller().flowCalls.clear();  // the fixture's own InitFossil
-  EXPECT_TRUE(rt->InitFossil());
+  EXPECT_TRUE(rt->sessionIo().InitFossil());
   EXPECT_EQ(p->caller().flowCalls, std::vector<uint8_t>{0x02});
   p->caller().present = false;
-  EXPECT_FALSE(rt->InitFossil());
+  EXPECT_FALSE(rt->sessionIo().InitFossil());
 }
 
 }  // namespace

@@ -57,10 +57,10 @@ struct Side {
     testing_support::RemoteAnsiCaller(*rt);
     rt->statusDisplay().BuildPages();
     rt->statusDisplay().SetOn(statusLine);
-    if (charByChar) rt->SetHotKeys(false, MakeKeySet("\x01"));  // no key of it is ever typed
+    if (charByChar) rt->sessionIo().SetHotKeys(false, MakeKeySet("\x01"));  // no key of it is ever typed
     // Start where a session is: text on the screen, the cursor low.
-    for (int i = 0; i < 30; ++i) rt->SendLine(1, 12, 0, std::string(static_cast<size_t>(i) * 7 % 79, '#'));
-    rt->ShowFile(14, 0, 0, "T.ASC", "");
+    for (int i = 0; i < 30; ++i) rt->sessionIo().SendLine({1, 12, 0}, std::string(static_cast<size_t>(i) * 7 % 79, '#'));
+    rt->fileDisplay().ShowFile(14, 0, 0, "T.ASC", "");
   }
 };
 

@@ -83,7 +83,7 @@ TEST_F(StatusTest, LineOnRow23ScrollsOnlyRowsOneTo23) {
   rt->statusDisplay().Redraw();
   p->writer().WriteAt(1, 2, 0x07, "second row");
   p->writer().SetCursor(1, 23);
-  rt->SendLine(rt->sessionIo().CurrentColor(), "last");
+  rt->sessionIo().SendLine(rt->sessionIo().CurrentColor(), "last");
   EXPECT_EQ(Row(1).substr(0, 10), "second row");
   EXPECT_EQ(Row(22).substr(0, 4), "last");
   EXPECT_EQ(p->textScreen().CursorRow(), 23);

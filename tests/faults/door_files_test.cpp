@@ -65,7 +65,7 @@ TEST(DoorFiles, MessageFileKeepsNoHalfMessage) {
   rt.session.UserName = "John Smith";
   rt.session.DoorName = "PIRAX";
   rt.session.MultiNode = rt.session.RemoteAccessMode = true;
-  rt.InitFossil();
+  rt.sessionIo().InitFossil();
   p->caller().Type("2\rhello mary\r\r");
   faulty.ShortWriteNth(1, 20, "node02");
   int code = -1;

@@ -48,6 +48,25 @@ RULES = [
     ("editor/", ("door/", "platform/fossil/", "platform/platform.h")),
 ]
 
+# The runtime's parts, bottom to top: session output, the status display, the
+# session watch, key input, line input, file display, the multi-node
+# functions. Each may reach the parts below it, never one above it, the
+# runtime that builds and joins them, or the whole joined platform (a part
+# takes the seams it uses).
+RUNTIME_PARTS = [
+    ("door/runtime/session_io",),
+    ("door/runtime/status_display",),
+    ("door/runtime/session_watch",),
+    ("door/runtime/key_input",),
+    ("door/runtime/line_input",),
+    ("door/runtime/showfile",),
+    ("door/runtime/multinode", "door/runtime/online", "door/runtime/roster"),
+]
+for _i, _part in enumerate(RUNTIME_PARTS):
+    _above = tuple(f for later in RUNTIME_PARTS[_i + 1:] for f in later)
+    for _files in _part:
+        RULES.append((_files, _above + ("door/runtime/runtime.h", "platform/platform.h")))
+
 # Holes the house knows of, each with the one header that opens it.
 # A hole that closes must leave this list; a new one fails.
 KNOWN = {}

@@ -26,7 +26,7 @@ class MessageTest : public DoorTest {
     DoorTest::SetUp();
     door->NodeConfig.AllowAlias = 0;
     door->NodeConfig.MaxLines = 20;
-    door->OutputKinds = 1;
+    door->OutputKinds = {.asc = true};
   }
   // Runs choice 2; the exit code when it ended the program, else -1.
   int Post() { return EndCode([&] { door->PostMessage(); }); }

@@ -1,5 +1,5 @@
 // The output display files: the exact bytes of the .ASC, .ANS and .AVT
-// forms, colour sequences only where the colour changes, the kinds codes,
+// forms, colour sequences only where the colour changes, the forms selected,
 // and the replace that leaves the previous message whole when a save fails.
 #include <gtest/gtest.h>
 
@@ -15,6 +15,9 @@ namespace {
 
 using testing_support::FaultyFs;
 
+constexpr OutputForms kAllForms{true, true, true};
+constexpr OutputForms kAscAndAns{true, true, false};
+
 // Colour sequences of the door's start colours.
 const std::string kAnsHeader = "\x1b[0;1;36;40m", kAnsBody = "\x1b[0;0;37;40m", kAnsTear = "\x1b[0;1;35;40m",
                   kAnsOrigin = "\x1b[0;1;37;40m";
@@ -25,7 +28,7 @@ class OutputTest : public DoorTest {
  protected:
   void SetUp() override {
     DoorTest::SetUp();
-    door->OutputKinds = 7;
+    door->OutputKinds = kAllForms;
     door->msg.PosterName = "John";
     door->msg.Subject = "The Ibm Pc";
     Body({"Hello all.", ""});
@@ -95,7 +98,7 @@ TEST_F(OutputTest, TwentyFilledLinesRunIntoTheTearColour) {
   for (int i = 1; i <= 20; ++i) lines.push_back("Line " + std::to_string(i) + std::string(60, '.'));
   Body(lines);
   door->NodeConfig.OriginLine = "";
-  door->OutputKinds = 4;
+  door->OutputKinds = kAscAndAns;
   Save();
   std::string ans = Out(".ANS");
   EXPECT_NE(ans.find("Line 20" + std::string(60, '.') + "\r\n" + kAnsTear + "\r\n" + kAnsHeader + kPress),
@@ -123,11 +126,11 @@ TEST_F(OutputTest, ColourSequencesOnlyWhereTheColourChanges) {
       {7, 0, 0, "\x1b[0;0;30;47m", std::string("\x16\x01\x70", 3)},
   };
   for (const LineCase& c : cases) {
-    door->OpenOutputFiles("C:\\TXTFILES\\", "PIRAX", 7);
-    door->WriteOutputLine("crlf", c.back, c.fore, c.blink, 7, "x");
-    door->WriteOutputLine("CrLf", c.back, c.fore, c.blink, 7, "y");  // same colour: no sequence
-    door->WriteOutputLine("", c.back, c.fore, c.blink, 7, "z");      // no line end
-    door->CloseOutputFiles("C:\\TXTFILES\\", "PIRAX", 7);
+    door->OpenOutputFiles("C:\\TXTFILES\\", "PIRAX", kAllForms);
+    door->WriteOutputLine(LineEnd::kCrLf, {c.back, c.fore, c.blink}, kAllForms, "x");
+    door->WriteOutputLine(LineEnd::kCrLf, {c.back, c.fore, c.blink}, kAllForms, "y");  // same colour: no sequence
+    door->WriteOutputLine(LineEnd::kNone, {c.back, c.fore, c.blink}, kAllForms, "z");    // no line end
+    door->CloseOutputFiles("C:\\TXTFILES\\", "PIRAX", kAllForms);
     EXPECT_EQ(Out(".ASC"), "x\r\ny\r\nz") << c.ans;
     EXPECT_EQ(Out(".ANS"), std::string(c.ans) + "x\r\ny\r\nz") << c.ans;
     EXPECT_EQ(Out(".AVT"), c.avt + "x\r\ny\r\nz") << c.ans;
@@ -143,26 +146,68 @@ TEST_F(OutputTest, SecondSaveStartsWithAColourAgain) {
   EXPECT_EQ(first.substr(0, kAnsHeader.size()), kAnsHeader);
 }
 
+// The node configuration's three switches select the forms; a byte other
+// than 0 or 1 in any of them selects none.
+TEST_F(OutputTest, ConfigurationSwitchesSelectTheForms) {
+  struct Row {
+    uint8_t asc, ans, avt;
+    OutputForms forms;
+  };
+  const Row rows[] = {
+      {0, 0, 0, {}},
+      {1, 0, 0, {.asc = true}},
+      {0, 1, 0, {.ans = true}},
+      {0, 0, 1, {.avt = true}},
+      {1, 1, 0, kAscAndAns},
+      {0, 1, 1, {.ans = true, .avt = true}},
+      {1, 0, 1, {.asc = true, .avt = true}},
+      {1, 1, 1, kAllForms},
+      {2, 0, 0, {}},
+      {1, 1, 2, {}},
+      {255, 1, 1, {}},
+  };
+  for (const Row& r : rows) {
+    door->NodeConfig.WriteAscii = r.asc;
+    door->NodeConfig.WriteAnsi = r.ans;
+    door->NodeConfig.WriteAvatar = r.avt;
+    door->DeriveOutputKinds();
+    EXPECT_EQ(door->OutputKinds, r.forms) << int(r.asc) << int(r.ans) << int(r.avt);
+  }
+}
+
 TEST_F(OutputTest, KindsSelectTheFiles) {
-  const char* expected[8] = {"", "C", "N", "V", "CN", "NV", "CV", "CNV"};
-  for (int kinds = 0; kinds <= 7; ++kinds) {
+  struct Kind {
+    OutputForms forms;
+    const char* made;
+  };
+  const Kind kinds[] = {
+      {{}, ""},
+      {{.asc = true}, "C"},
+      {{.ans = true}, "N"},
+      {{.avt = true}, "V"},
+      {{.asc = true, .ans = true}, "CN"},
+      {{.ans = true, .avt = true}, "NV"},
+      {{.asc = true, .avt = true}, "CV"},
+      {kAllForms, "CNV"},
+  };
+  for (const Kind& k : kinds) {
     std::filesystem::remove_all(board / "TXTFILES");
     std::filesystem::create_directories(board / "TXTFILES");
     board.Write("TXTFILES/PIRAX.OLD", "kept");
-    door->OutputKinds = kinds;
+    door->OutputKinds = k.forms;
     ClearSent();
     Save();
     std::string made;
     if (board.Exists("TXTFILES/PIRAX.ASC")) made += "C";
     if (board.Exists("TXTFILES/PIRAX.ANS")) made += "N";
     if (board.Exists("TXTFILES/PIRAX.AVT")) made += "V";
-    EXPECT_EQ(made, expected[kinds]) << kinds;
-    EXPECT_NE(Sent().find("Please Stand by"), std::string::npos) << kinds;
-    EXPECT_EQ(Names().size(), made.size() + 1) << kinds;  // no temporary file left behind
+    EXPECT_EQ(made, k.made) << k.made;
+    EXPECT_NE(Sent().find("Please Stand by"), std::string::npos) << k.made;
+    EXPECT_EQ(Names().size(), made.size() + 1) << k.made;  // no temporary file left behind
   }
   // A form not selected keeps the file of an earlier configuration.
   board.Write("TXTFILES/PIRAX.AVT", "old");
-  door->OutputKinds = 4;
+  door->OutputKinds = kAscAndAns;
   Save();
   EXPECT_EQ(Out(".AVT"), "old");
 }
@@ -185,7 +230,7 @@ TEST_F(OutputTest, FailedSaveKeepsThePreviousMessage) {
   };
   for (const Case& c : cases) {
     Start(true);
-    door->OutputKinds = 7;
+    door->OutputKinds = kAllForms;
     door->msg.PosterName = "John";
     Body({"new message"});
     for (const char* ext : {".ASC", ".ANS", ".AVT"}) board.Write(std::string("TXTFILES/PIRAX") + ext, "old message");
@@ -211,15 +256,15 @@ TEST_F(OutputTest, FailedCreateIsReportedAtCloseWithoutWrites) {
   board.Write("TXTFILES/PIRAX.ANS", "old message");
   board.Write("TXTFILES/PIRAX.ASC", "old message");
   faulty.FailFrom(FaultyFs::Op::Open, 1, EACCES, "PIRAX.ASC");
-  door->OpenOutputFiles("C:\\TXTFILES\\", "PIRAX", 4);
+  door->OpenOutputFiles("C:\\TXTFILES\\", "PIRAX", kAscAndAns);
   faulty.Clear();
-  EXPECT_EQ(EndCode([&] { door->CloseOutputFiles("C:\\TXTFILES\\", "PIRAX", 4); }), 5);
+  EXPECT_EQ(EndCode([&] { door->CloseOutputFiles("C:\\TXTFILES\\", "PIRAX", kAscAndAns); }), 5);
   EXPECT_EQ(Out(".ANS"), "old message");
   EXPECT_EQ(Names(), (std::vector<std::string>{"PIRAX.ANS", "PIRAX.ASC"}));
 }
 
 TEST_F(OutputTest, WriteWithoutOpenFilesIsFileNotOpen) {
-  EXPECT_EQ(EndCode([&] { door->WriteOutputLine("CRLF", 0, 7, 0, 1, "x"); }), 103);
+  EXPECT_EQ(EndCode([&] { door->WriteOutputLine(LineEnd::kCrLf, Color::kLightGrey, {.asc = true}, "x"); }), 103);
 }
 
 }  // namespace

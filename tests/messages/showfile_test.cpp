@@ -16,7 +16,7 @@ class ShowFileTest : public DoorTest {
   std::string Show(const std::string& bytes, const std::string& name = "CODES.ASC") {
     board.Write(name, bytes);
     ClearSent();
-    rt->ShowFile(0, 0, 0, name, "");
+    rt->fileDisplay().ShowFile(0, 0, 0, name, "");
     return Sent();
   }
   static std::string Lines(int from, int to) {
@@ -89,7 +89,7 @@ TEST_F(ShowFileTest, ColourCodesSetCurrentColor) {
 TEST_F(ShowFileTest, WaitsForEnterAndTwoSeconds) {
   Type("q\rz");
   EXPECT_EQ(Show("x\x01y"), "xy\r\n");
-  EXPECT_EQ(rt->GetKey(), 'z');  // q and Enter were read by the wait
+  EXPECT_EQ(rt->keyInput().GetKey(), 'z');  // q and Enter were read by the wait
   int64_t before = p->waitedMs;
   EXPECT_EQ(Show("a\x17" "b"), "ab\r\n");
   EXPECT_EQ(p->waitedMs - before, 2000);
@@ -100,20 +100,20 @@ TEST_F(ShowFileTest, AnsiFileIsPreferredForAnsiCallers) {
   board.Write("MOTD.ASC", "asc");
   // In its own colours and unpaged, whatever the caller asked for.
   ClearSent();
-  rt->ShowFile(7, 2, 14, "motd", "");
+  rt->fileDisplay().ShowFile(7, 2, 14, "motd", "");
   EXPECT_EQ(Sent(), "ans\r\n");
   rt->session.AnsiGraphics = false;
   ClearSent();
-  rt->ShowFile(7, 2, 14, "motd", "");
+  rt->fileDisplay().ShowFile(7, 2, 14, "motd", "");
   EXPECT_EQ(Sent(), "asc\r\n");
   // A name with an extension is shown as named.
   ClearSent();
-  rt->ShowFile(0, 0, 0, "motd.ans", "");
+  rt->fileDisplay().ShowFile(0, 0, 0, "motd.ans", "");
   EXPECT_EQ(Sent(), "ans\r\n");
   // A directory with a dot in its name still gets the extension added.
   board.Write("bbs.d/MOTD.ASC", "dotted");
   ClearSent();
-  rt->ShowFile(0, 0, 0, "motd", ".\\bbs.d");
+  rt->fileDisplay().ShowFile(0, 0, 0, "motd", ".\\bbs.d");
   EXPECT_EQ(Sent(), "dotted\r\n");
 }
 
@@ -131,13 +131,13 @@ TEST_F(ShowFileTest, MissingFileLine) {
   rt->session.AnsiGraphics = false;
   for (const Case& c : cases) {
     ClearSent();
-    rt->ShowFile(7, 0, 0, c.name, c.dir);
+    rt->fileDisplay().ShowFile(7, 0, 0, c.name, c.dir);
     EXPECT_EQ(Sent(), std::string("ShowFile Error: missing file: ") + c.shown + "\r\n") << c.dir;
   }
   // In blue, then magenta, for an ANSI caller.
   rt->session.AnsiGraphics = true;
   ClearSent();
-  rt->ShowFile(7, 0, 0, "motd", "");
+  rt->fileDisplay().ShowFile(7, 0, 0, "motd", "");
   EXPECT_EQ(Sent(), "\x1b[0;0;34;40mShowFile Error: missing file: \x1b[0;0;35;40mMOTD.ASC\r\n");
 }
 
@@ -148,25 +148,25 @@ TEST_F(ShowFileTest, MorePromptEveryScreenful) {
   rt->session.AnsiGraphics = false;
 
   Type("\r\r");
-  rt->ShowFile(7, 2, 14, "LONG", "");
+  rt->fileDisplay().ShowFile(7, 2, 14, "LONG", "");
   EXPECT_EQ(Sent(), Lines(1, 24) + more + rubOut + Lines(25, 48) + more + rubOut + Lines(49, 60));
 
   // N ends the display at once; other keys are not answers.
   ClearSent();
   Type("xN");
-  rt->ShowFile(7, 2, 14, "LONG", "");
+  rt->fileDisplay().ShowFile(7, 2, 14, "LONG", "");
   EXPECT_EQ(Sent(), Lines(1, 24) + more + rubOut);
 
   // Prompt colour 0: no paging at all.
   ClearSent();
-  rt->ShowFile(7, 2, 0, "LONG", "");
+  rt->fileDisplay().ShowFile(7, 2, 0, "LONG", "");
   EXPECT_EQ(Sent(), Lines(1, 60));
 }
 
 TEST_F(ShowFileTest, PromptColoursForAnAnsiCaller) {
   board.Write("LONG.ASC", Lines(1, 30));
   Type("y");
-  rt->ShowFile(7, 2, 14, "LONG", "");
+  rt->fileDisplay().ShowFile(7, 2, 14, "LONG", "");
   // Text colour first, then the prompt's, then the text colour again.
   EXPECT_EQ(Sent().substr(0, 13), "\x1b[0;0;37;40ml");
   size_t prompt = Sent().find("\x1b[0;1;33;40m\x1b[0;1;33;40m" "More? (Y,n) ");
@@ -178,7 +178,7 @@ TEST_F(ShowFileTest, PausedPrompt) {
   board.Write("LONG.ASC", Lines(1, 30));
   rt->session.AnsiGraphics = false;
   Type("x");
-  rt->ShowFile(7, 1, 14, "LONG", "");
+  rt->fileDisplay().ShowFile(7, 1, 14, "LONG", "");
   std::string rubOut;
   for (int i = 0; i < 12; ++i) rubOut += "\b \b";
   EXPECT_EQ(Sent(), Lines(1, 24) + "---PAUSED---" + rubOut + Lines(25, 30));
@@ -192,35 +192,35 @@ TEST_F(ShowFileTest, PagingSwitchesAndEmptyLines) {
   // ^E, then ^D on line 30: the count ran on, so the stops come after lines 30 and 54.
   board.Write("SW.ASC", "\x05" + Lines(1, 29) + "\x04line 30\r\n" + Lines(31, 60));
   ClearSent();
-  rt->ShowFile(7, 2, 14, "SW", "");
+  rt->fileDisplay().ShowFile(7, 2, 14, "SW", "");
   EXPECT_EQ(Count(Sent(), "More?"), 2);
   EXPECT_NE(Sent().find("line 30\r\nMore?"), std::string::npos);
   EXPECT_NE(Sent().find("line 54\r\nMore?"), std::string::npos);
   // An empty 24th line is never checked: the stop comes after line 25.
   board.Write("EMPTY.ASC", Lines(1, 23) + "\r\n" + Lines(25, 30));
   ClearSent();
-  rt->ShowFile(7, 2, 14, "EMPTY", "");
+  rt->fileDisplay().ShowFile(7, 2, 14, "EMPTY", "");
   EXPECT_NE(Sent().find("line 25\r\nMore?"), std::string::npos);
 }
 
 TEST_F(ShowFileTest, KeptHotKeyStopsTheDisplayMidFile) {
   board.Write("HOT.ASC", "first line\r\nsecond\x17line\r\nthird\r\n");
-  rt->SetHotKeys(true, MakeKeySet("S"));
+  rt->sessionIo().SetHotKeys(true, MakeKeySet("S"));
   rt->session.AnsiGraphics = false;
   Type("s", 1000);  // arrives while ^W waits
-  rt->ShowFile(0, 0, 0, "HOT", "");
+  rt->fileDisplay().ShowFile(0, 0, 0, "HOT", "");
   EXPECT_EQ(Sent(), "first line\r\nsecondl");
   EXPECT_TRUE(rt->sessionIo().OutputAborted());
-  EXPECT_EQ(rt->GetKey(), 'S');
+  EXPECT_EQ(rt->keyInput().GetKey(), 'S');
 
   // Any other key is thrown away and the file goes on.
   ClearSent();
-  rt->SetHotKeys(true, MakeKeySet("S"));
+  rt->sessionIo().SetHotKeys(true, MakeKeySet("S"));
   Type("x", 3000);
   Type("q", 9000);
-  rt->ShowFile(0, 0, 0, "HOT", "");
+  rt->fileDisplay().ShowFile(0, 0, 0, "HOT", "");
   EXPECT_EQ(Sent(), "first line\r\nsecondline\r\nthird\r\n");
-  EXPECT_EQ(rt->GetKey(), 'q');
+  EXPECT_EQ(rt->keyInput().GetKey(), 'q');
 }
 
 // Under hot keys a file goes out as the session's other output does: its
@@ -229,13 +229,13 @@ TEST_F(ShowFileTest, KeptHotKeyStopsTheDisplayMidFile) {
 TEST_F(ShowFileTest, HotKeyPressedDuringALongLineStopsItAfterThatPiece) {
   board.Write("LONG.ASC", std::string(200, 'x') + "\r\n");
   rt->session.AnsiGraphics = false;
-  rt->SetHotKeys(true, MakeKeySet("S"));
+  rt->sessionIo().SetHotKeys(true, MakeKeySet("S"));
   p->caller().TypeAfterSent("s", 10);
   ClearSent();
-  rt->ShowFile(0, 0, 0, "LONG", "");
+  rt->fileDisplay().ShowFile(0, 0, 0, "LONG", "");
   EXPECT_EQ(Sent(), std::string(1 + SessionIo::kHotKeyPiece, 'x'));
   EXPECT_TRUE(rt->sessionIo().OutputAborted());
-  EXPECT_EQ(rt->GetKey(), 'S');
+  EXPECT_EQ(rt->keyInput().GetKey(), 'S');
 }
 
 TEST_F(ShowFileTest, StatusLineStaysOnTheLocalScreen) {
@@ -245,7 +245,7 @@ TEST_F(ShowFileTest, StatusLineStaysOnTheLocalScreen) {
   const std::string row24 = p->textScreen().RowText(24), row25 = p->textScreen().RowText(25);
   // 40 short lines, then one that wraps past column 80.
   board.Write("LONG.ASC", Lines(1, 40) + std::string(100, 'y') + "\r\n");
-  rt->ShowFile(0, 0, 0, "LONG", "");
+  rt->fileDisplay().ShowFile(0, 0, 0, "LONG", "");
   const screen::TextScreen& s = p->textScreen();
   EXPECT_EQ(s.RowText(24), row24);
   EXPECT_EQ(s.RowText(25), row25);
@@ -260,7 +260,7 @@ TEST_F(ShowFileTest, ReadErrorEndsTheProgram) {
   Start(true);
   board.Write("BIG.ASC", Lines(1, 1000));
   faulty.FailFrom(testing_support::FaultyFs::Op::Read, 2, EIO, "BIG.ASC");
-  EXPECT_EQ(EndCode([&] { rt->ShowFile(0, 0, 0, "BIG", ""); }), 161);
+  EXPECT_EQ(EndCode([&] { rt->fileDisplay().ShowFile(0, 0, 0, "BIG", ""); }), 161);
 }
 
 }  // namespace

@@ -344,11 +344,11 @@ TEST_F(MultiNodeTest, DroppedDuringAFetchKeepsTheMessages) {
 // Delivery on its own: each message appended whole after the ones there,
 // the file created when missing; a directory in its place is error 5.
 TEST_F(MultiNodeTest, DeliveryAppendsWholeMessages) {
-  EXPECT_EQ(door::DeliverMessage(*rt, "C:\\RA\\node02.ra", "first\r\n"), 0);
-  EXPECT_EQ(door::DeliverMessage(*rt, "C:\\RA\\NODE02.RA", "second\x01\r\n"), 0);  // the same file, any case
+  EXPECT_EQ(door::DeliverMessage(rt->nodes().seams(), "C:\\RA\\node02.ra", "first\r\n"), 0);
+  EXPECT_EQ(door::DeliverMessage(rt->nodes().seams(), "C:\\RA\\NODE02.RA", "second\x01\r\n"), 0);  // the same file, any case
   EXPECT_EQ(board.Read("RA/node02.ra"), "first\r\nsecond\x01\r\n");
   std::filesystem::create_directories(board / "RA/node03.ra");
-  EXPECT_EQ(door::DeliverMessage(*rt, "C:\\RA\\node03.ra", "lost"), 5);
+  EXPECT_EQ(door::DeliverMessage(rt->nodes().seams(), "C:\\RA\\node03.ra", "lost"), 5);
   EXPECT_EQ(Files("RA"), (std::vector<std::string>{"node02.ra", "node03.ra"}));
 }
 
@@ -363,7 +363,7 @@ TEST_F(MultiNodeTest, BroadcastReachesEveryOtherCaller) {
     WriteUseron(newLayout, kFiveLines);
     std::vector<std::string> told;
     const bool sent = door::Broadcast(
-        *rt, "John Smith", [](bool layout) { return std::string(layout ? "new\r\n" : "old\r\n"); },
+        rt->nodes().seams(), "John Smith", [](bool layout) { return std::string(layout ? "new\r\n" : "old\r\n"); },
         [&](const door::BroadcastLine& at) {
           EXPECT_EQ(Files("RA").size(), told.size() == 0 ? 1u : told.size() == 1 ? 2u : 3u) << "told before delivery";
           told.push_back(at.caller.Name + "/" + std::to_string(at.line) + "/" + at.lineText +
@@ -380,7 +380,7 @@ TEST_F(MultiNodeTest, BroadcastReachesEveryOtherCaller) {
   }
   // Nobody else on: nothing delivered, and false.
   WriteUseron(false, {{"John Smith"}, {""}});
-  EXPECT_FALSE(door::Broadcast(*rt, "John Smith", [](bool) { return std::string("x"); },
+  EXPECT_FALSE(door::Broadcast(rt->nodes().seams(), "John Smith", [](bool) { return std::string("x"); },
                                [](const door::BroadcastLine&) { ADD_FAILURE() << "nobody to tell"; }));
 }
 

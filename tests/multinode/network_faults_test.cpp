@@ -145,7 +145,7 @@ class NetworkFaults : public ::testing::Test {
 // ESTALE. That is "look again", and the message goes to a new file.
 TEST_F(NetworkFaults, StaleNameOfADeletedFileIsLookAgainNotDeath) {
   door::Runtime& sender = a.Door(board.path(), "Ann Bee");
-  ASSERT_EQ(door::DeliverMessage(sender, "C:\\RA\\node01.ra", Message("first")), 0);
+  ASSERT_EQ(door::DeliverMessage(sender.nodes().seams(), "C:\\RA\\node01.ra", Message("first")), 0);
   door::Runtime& fetcher = b.Door(board.path(), "Fetcher Caller");
   b.p->caller().Type("\r\r");
   fetcher.nodes().GetOnlineMessage();
@@ -175,7 +175,7 @@ TEST_F(NetworkFaults, MessageSentWhileTheFileIsFetchedOnTheOtherMachineArrives) 
     b.p->caller().Type("\r\r");
     fetcher.nodes().GetOnlineMessage();
   };
-  ASSERT_EQ(door::DeliverMessage(sender, "C:\\RA\\node01.ra", Message("racing")), 0);
+  ASSERT_EQ(door::DeliverMessage(sender.nodes().seams(), "C:\\RA\\node01.ra", Message("racing")), 0);
   ASSERT_TRUE(fetched);
   std::vector<std::string> shown = Fetched(b, {"waiting", "racing"});
   door::Runtime& next = b.Door(board.path(), "Fetcher Caller");

@@ -90,13 +90,13 @@ class OutputPath : public MultiNodeTest {
  protected:
   void Produce(Kind k) {
     switch (k) {
-      case Kind::kSendText: rt->SendText({0, 10, 0}, kText); break;
-      case Kind::kSendRun: rt->SendRun(kPieces, true); break;
+      case Kind::kSendText: rt->sessionIo().SendText({0, 10, 0}, kText); break;
+      case Kind::kSendRun: rt->sessionIo().SendRun(kPieces, true); break;
       case Kind::kShowFile: {
         std::string file;
         for (const std::string& l : kFileLines) file += l + "\r\n";
         board.Write("T.ASC", file);
-        rt->ShowFile(14, 0, 0, "T.ASC", "");
+        rt->fileDisplay().ShowFile(14, 0, 0, "T.ASC", "");
         break;
       }
       case Kind::kMessage:
@@ -136,7 +136,7 @@ TEST_F(OutputPath, EveryKindAsOneCharacterAtATime) {
       // key is looked for (it may reach the door only when the door waits
       // for the output to arrive), or a key that is not one, thrown away.
       const bool keyTyped = !m.localMode && k != Kind::kMessage;  // the message's own wait would take it
-      if (m.hotKeys) rt->SetHotKeys(true, MakeKeySet("Q"));
+      if (m.hotKeys) rt->sessionIo().SetHotKeys(true, MakeKeySet("Q"));
       else p->caller().inFlightMax = size_t{1} << 20;
       if (keyTyped) p->caller().TypeAfterSent(m.hotKeys ? "x" : "q", want.size() / 2);
 
@@ -168,11 +168,11 @@ TEST_F(OutputPath, EveryKindAsOneCharacterAtATime) {
       // its first character and is the next key; a key that was not one is
       // gone.
       const size_t before = Sent().size();
-      rt->SetHotKeys(true, MakeKeySet("Q"));
+      rt->sessionIo().SetHotKeys(true, MakeKeySet("Q"));
       p->caller().Type("z", p->fakeClock().MonotonicMs() + 1000);
-      rt->SendText(rt->sessionIo().CurrentColor(), "Menu");
+      rt->sessionIo().SendText(rt->sessionIo().CurrentColor(), "Menu");
       EXPECT_EQ(Sent().substr(before), m.hotKeys ? "Menu" : "M");
-      EXPECT_EQ(rt->GetKey(), m.hotKeys ? 'z' : 'Q');
+      EXPECT_EQ(rt->keyInput().GetKey(), m.hotKeys ? 'z' : 'Q');
     }
   }
 }

@@ -61,7 +61,7 @@ TEST_F(PlantedFilesTest, LinksUnderTheDoorsNamesAreNeverWrittenThrough) {
          rt->session.OnlineMessageFile = "C:\\RA\\node01.ra";
          return EndCode([&] { rt->nodes().GetOnlineMessage(); });
        }},
-      {"the error log", "pira_ERR.LOG", [&] { return dos::AppendWhole(rt->paths(), "pira_ERR.LOG", "entry\r\n"); }},
+      {"the error log", "pira_ERR.LOG", [&] { return dos::AppendWhole(rt->platform().paths(), "pira_ERR.LOG", "entry\r\n"); }},
       {"the debug log", "KX_Debug.Log",
        [&] {
          rt->session.DebugLogOn = true;
@@ -69,7 +69,7 @@ TEST_F(PlantedFilesTest, LinksUnderTheDoorsNamesAreNeverWrittenThrough) {
        }},
       {"an output file written beside and renamed", "PIRAX.ASC",
        [&] {
-         dos::TextFile f(rt->paths());
+         dos::TextFile f(rt->platform().paths());
          return f.Rewrite("PIRAX.ASC", dos::Replace::Atomic);
        }},
   };
@@ -91,7 +91,7 @@ TEST_F(PlantedFilesTest, LinksUnderTheDoorsNamesAreNeverWrittenThrough) {
 TEST_F(PlantedFilesTest, FifoUnderAMessageFilesNameIsRefusedWithoutWaiting) {
   WriteUseron(false, {{"JOHN SMITH", 2400, "Toronto"}, {"Mary Jones", 9600, "Ottawa"}});
   ASSERT_EQ(::mkfifo((board / "RA/node02.ra").c_str(), 0600), 0);
-  EXPECT_EQ(door::DeliverMessage(*rt, "C:\\RA\\node02.ra", "hello"), 5);
+  EXPECT_EQ(door::DeliverMessage(rt->nodes().seams(), "C:\\RA\\node02.ra", "hello"), 5);
   EXPECT_TRUE(ToldOf("node02.ra"));
 }
 

@@ -47,7 +47,7 @@ class RosterTest : public MultiNodeTest {
     uint8_t rec[104];
     door::EncodeUseronNew(r, line, rec);
     if (other) {
-      ASSERT_EQ(other->Join(rt->paths(), rt->platform().clock(), "USERON.BBS", line, rec), 0);
+      ASSERT_EQ(other->Join(rt->platform().paths(), rt->platform().clock(), "USERON.BBS", line, rec), 0);
       return;
     }
     std::string bytes = board.Exists("USERON.BBS") ? board.Read("USERON.BBS") : "";

@@ -222,11 +222,11 @@ TEST_F(MultiNodeTest, BusyListingByteForByteAndOnTheSysopsScreen) {
       r.statusDisplay().BuildPages();
       r.statusDisplay().SetOn(c.statusLine);
       r.sessionIo().SetSnoop(c.snoop);
-      if (charByChar) r.SetHotKeys(false, door::MakeKeySet("\x01"));  // no key of it is ever typed
+      if (charByChar) r.sessionIo().SetHotKeys(false, door::MakeKeySet("\x01"));  // no key of it is ever typed
       // Start where a session is: text on the screen in another colour.
-      for (int i = 0; i < 30; ++i) r.SendLine(1, 12, 0, std::string(static_cast<size_t>(i) * 7 % 79, '#'));
+      for (int i = 0; i < 30; ++i) r.sessionIo().SendLine({1, 12, 0}, std::string(static_cast<size_t>(i) * 7 % 79, '#'));
       r.nodes().WhoIsOnline();
-      r.SendText(0, 7, 0, "after");
+      r.sessionIo().SendText({0, 7, 0}, "after");
     }
     EXPECT_EQ(platforms[0]->caller().sent, platforms[1]->caller().sent);
     const screen::TextScreen &a = platforms[0]->textScreen(), &z = platforms[1]->textScreen();

@@ -12,9 +12,9 @@ inline void RemoteAnsiCaller(door::Runtime& rt, bool pastFirstTick = true) {
   rt.session.LocalMode = false;
   rt.session.AnsiGraphics = true;
   rt.session.UserName = "John Smith";
-  rt.InitFossil();
+  rt.sessionIo().InitFossil();
   // The first watch of a run counts a minute; start past it.
-  if (pastFirstTick) rt.keyWatch().LookedAt(rt.Now());
+  if (pastFirstTick) rt.sessionWatch().LookedAt(rt.platform().clock().Now());
 }
 
 }  // namespace testing_support
