@@ -200,15 +200,19 @@ def peer_row(what, peer, cat):
 
 class Neighbour:
     """A second door at its menu on a board of its own, for as long as the
-    block runs."""
+    block runs. It has shown a short file once, as the nodes of a board do,
+    so the program's pages for showing one are not either door's own."""
 
     def __init__(self, pirax):
         self.pirax = pirax
 
     def __enter__(self):
         self.tmp = tempfile.TemporaryDirectory()
-        binary_bench.board(self.tmp.name, b"x\r\n")
-        self.p, self.a, _ = door_at_menu(self.pirax, self.tmp.name)
+        binary_bench.board(self.tmp.name, b"x\r\n" + binary_bench.MARK + b"\r\n")
+        self.p, self.a, r = door_at_menu(self.pirax, self.tmp.name)
+        self.a.sendall(b"1")
+        r.until(binary_bench.MARK)
+        r.until(b"Make a Choice Now :")
         return self
 
     def __exit__(self, *exc):

@@ -3,6 +3,7 @@
 #include "door/runtime/session_io.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "door/runtime/ending.h"
@@ -16,6 +17,7 @@ namespace {
 constexpr uint8_t kBell = 7, kBackspace = 8, kFormFeed = 12, kEsc = 27;
 constexpr size_t kFirstBatch = 4096, kMaxBatch = 65536;  // a shown file's batches
 constexpr int64_t kSlowSendMs = 20;  // a send that took longer waited for the link
+constexpr int64_t kPaceMs = 100;     // on a slow link, a batch is what it takes in about this long
 constexpr int kSessionRows = 23;     // rows 1-23 scroll under the status line
 
 // Bytes the local stream shows as glyphs (it acts on BEL BS TAB LF CR ESC).
@@ -231,6 +233,36 @@ void SessionIo::EndFileLine(bool plain, size_t length) {
   FlushFile();
 }
 
+void SessionIo::EmitFileLines(std::string_view lines, std::span<const uint32_t> ends) {
+  size_t from = 0, at = 0;  // lines[from, at) are batched but not yet in filePending_
+  for (const uint32_t end : ends) {
+    const size_t length = end - at - 2;
+    fileMarks_.push_back({filePending_.size() + (end - from),
+                          length < static_cast<size_t>(screen::kCols) ? static_cast<uint8_t>(length) : kNotPlain});
+    at = end;
+    if (filePending_.size() + (at - from) < batchLimit_) continue;
+    // Nothing gathered before: a short rest joins this batch rather than be
+    // copied to wait for the next lines.
+    if (filePending_.empty() && ends.back() - at < batchLimit_ / 2) continue;
+    if (filePending_.empty()) {
+      SendFileBatch(lines.substr(from, at - from));
+    } else {
+      filePending_.append(lines, from, at - from);
+      SendFileBatch(filePending_);
+    }
+    filePending_.clear();
+    fileMarks_.clear();
+    from = at;
+  }
+  // So does a rest of half a batch or more.
+  if (filePending_.empty() && at - from >= batchLimit_ / 2 && at > from) {
+    SendFileBatch(lines.substr(from, at - from));
+    fileMarks_.clear();
+    return;
+  }
+  filePending_.append(lines, from, at - from);
+}
+
 void SessionIo::EndFile() {
   std::string().swap(filePending_);
   std::vector<LineMark>().swap(fileMarks_);
@@ -238,15 +270,25 @@ void SessionIo::EndFile() {
 
 void SessionIo::FlushFile() {
   if (filePending_.empty()) return;
-  // One clock look per batch: a send that had to wait for the link means a
-  // slow caller, and the mirror should then follow line by line.
-  dos::Clock& clock = clock_;
-  const int64_t t0 = clock.MonotonicMs();
-  (void)Emit(filePending_, Copy::kFileLines);
-  const bool slow = clock.MonotonicMs() - t0 > kSlowSendMs;
-  batchLimit_ = slow ? 0 : std::min(kMaxBatch, std::max(kFirstBatch, batchLimit_ * 2));
+  SendFileBatch(filePending_);
   filePending_.clear();
   fileMarks_.clear();
+}
+
+void SessionIo::SendFileBatch(std::string_view bytes) {
+  // One clock look per batch: a send that had to wait for the link means a
+  // slow caller, and the next batch is then what the link took in about
+  // kPaceMs, so the mirror moves on in steps the sysop can follow (line by
+  // line on a modem's line) while a fast network caller still costs a
+  // batch, not a send, a status call and a mirror draw a line.
+  dos::Clock& clock = clock_;
+  const int64_t t0 = clock.MonotonicMs();
+  (void)Emit(bytes, Copy::kFileLines);
+  const int64_t took = clock.MonotonicMs() - t0;
+  if (took > kSlowSendMs)
+    batchLimit_ = std::min<size_t>(kMaxBatch, bytes.size() * static_cast<size_t>(kPaceMs) / static_cast<size_t>(took));
+  else
+    batchLimit_ = std::min(kMaxBatch, std::max(kFirstBatch, batchLimit_ * 2));
 }
 
 void SessionIo::SendText(Color c, std::string_view text) {

@@ -121,6 +121,11 @@ class SessionIo {
   void BeginFile();
   bool EmitFile(std::string_view text, bool look = true);
   void EndFileLine(bool plain, size_t length);
+  // Whole lines of glyphs, each ended by CR LF (ends: where each line's LF
+  // is passed), taken as EmitFile and EndFileLine take them line by line
+  // (only while no hot key is looked for). Batches go out from where the
+  // lines lie whenever nothing is gathered before them.
+  void EmitFileLines(std::string_view lines, std::span<const uint32_t> ends);
   void FlushFile();
   // The display is over: the batch buffers give their room back, so a door
   // that has shown a large file does not idle at the menu holding it.
@@ -187,6 +192,9 @@ class SessionIo {
   // transmit; a link held back too long ends the door with 7. Gives the
   // answer of the last status call (-1 for none).
   int ToCaller(std::string_view bytes);
+  // A batch of whole file lines, marked in fileMarks_, to the caller and the
+  // sysop's screen; the next batch is sized by how long this one took.
+  void SendFileBatch(std::string_view bytes);
 
   const Session& s_;
   fossil::Driver& link_;
@@ -224,7 +232,7 @@ class SessionIo {
   std::string filePending_;
   std::vector<LineMark> fileMarks_;
   std::vector<uint32_t> fileRuns_;  // per mark: plain lines in a row from it
-  size_t batchLimit_ = 0;           // 0 sends each line (a slow link)
+  size_t batchLimit_ = 0;           // 0 sends each line (a very slow link)
 };
 
 }  // namespace door

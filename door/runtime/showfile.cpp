@@ -6,9 +6,13 @@
 // draws the sysop's copy and looks for the hot keys.
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "door/runtime/showfile.h"
 #include "door/runtime/text.h"
@@ -63,12 +67,21 @@ struct ByteKinds {
 constexpr ByteKinds kByteKinds;
 
 // Every code and every byte the stream acts on is below 20h, so a line is
-// searched for those eight bytes at a time: a word holds a byte below 20h
-// exactly when subtracting 20h from each byte borrows out of one whose top
-// bit was clear.
+// searched for those sixteen bytes at a time where the processor has SSE2
+// (a byte is below 20h when its unsigned minimum with 1Fh is itself), and
+// else eight at a time: a word holds a byte below 20h exactly when
+// subtracting 20h from each byte borrows out of one whose top bit was clear.
 size_t FirstBelowSpace(const uint8_t* b, size_t from, size_t to) {
   constexpr uint64_t kSpaces = 0x2020202020202020ull, kTops = 0x8080808080808080ull;
   size_t i = from;
+#if defined(__SSE2__)
+  const __m128i controls = _mm_set1_epi8(0x1F);
+  for (; i + 16 <= to; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, controls), v)); m != 0)
+      return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
+  }
+#endif
   for (; i + 8 <= to; i += 8) {
     uint64_t w;
     std::memcpy(&w, b + i, 8);
@@ -76,6 +89,23 @@ size_t FirstBelowSpace(const uint8_t* b, size_t from, size_t to) {
   }
   while (i < to && b[i] >= 0x20) ++i;
   return i;
+}
+
+// How much of bytes is whole lines that show as they stand: glyphs only (no
+// control code, no byte the stream acts on), at most 255 of them (a longer
+// line is cut), each ended by CR LF.
+// ends gets where each of them ends.
+size_t PlainLines(std::string_view bytes, std::vector<uint32_t>& ends) {
+  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
+  const size_t size = std::min<size_t>(bytes.size(), UINT32_MAX);
+  ends.clear();
+  size_t at = 0;
+  for (;;) {
+    const size_t end = FirstBelowSpace(b, at, size);
+    if (end + 1 >= size || b[end] != '\r' || b[end + 1] != '\n' || end - at > 255) return at;
+    at = end + 2;
+    ends.push_back(static_cast<uint32_t>(at));
+  }
 }
 
 struct Phrase { const char* number; const char* text; };
@@ -161,7 +191,21 @@ bool Display::Run(dos::TextFile& f) {
     ~Ended() { io.EndFile(); }
   } ended{io};
   std::string line;
+  // Lines that can never stop at a page prompt or a hot key, of glyphs only
+  // and ended by CR LF, go to the caller as they lie in the file's buffer:
+  // runs of them are found in one pass and batched whole.
+  const bool runs = !io.HotKeysActive() && (promptColor_ == 0 || pauseMode_ == 0);
+  std::vector<uint32_t> ends;
   while (!f.Eof()) {
+    if (runs) {
+      const std::string_view ahead = f.Buffered();
+      const size_t n = PlainLines(ahead, ends);
+      if (n > 0) {
+        io.EmitFileLines(ahead.substr(0, n), ends);
+        f.Skip(n);
+        continue;
+      }
+    }
     dos::Check(f.ReadLine(line, 255));
     ++lineCount_;
     if (line.empty()) {
@@ -278,7 +322,8 @@ std::string Display::PhraseAt(const std::string& line, size_t& p) {
 }
 
 bool Display::Page() {
-  if (promptColor_ == 0 || lineCount_ < p_.session.ScreenLength || noPaging_) return true;
+  // With no prompt to make (pause mode 0) the batch goes on across the page.
+  if (promptColor_ == 0 || pauseMode_ == 0 || lineCount_ < p_.session.ScreenLength || noPaging_) return true;
   p_.io.FlushFile();
   lineCount_ = 0;
   if (pauseMode_ == 1) {

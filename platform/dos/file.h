@@ -7,6 +7,7 @@
 // mode 0644 less the umask.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -83,6 +84,12 @@ class TextFile {
   // No more bytes to read. False while a failed read waits to be reported
   // by ReadLine, true after that.
   bool Eof();
+  // The bytes read ahead and not taken yet, read on first when they hold no
+  // line end (empty at the end of the file, or when a failed read waits to
+  // be reported by ReadLine). A reader that takes whole lines from them
+  // itself and moves on with Skip spares a copy of each line.
+  std::string_view Buffered();
+  void Skip(size_t n) { pos_ += std::min(n, buf_.size() - pos_); }
   [[nodiscard]] int Write(std::string_view text);  // 105 when reading
   [[nodiscard]] int WriteLine(std::string_view text);  // text + CR LF
   [[nodiscard]] int Close();
@@ -109,6 +116,7 @@ class TextFile {
   std::string atomicTarget_;  // host path of the file the temporary replaces
   std::string atomicTemp_;
   uint64_t readLeft_ = UINT64_MAX;  // bytes a read may still take (LimitRead)
+  bool fullReads_ = false;          // the last read filled a whole block: a large file
   int deferredError_ = 0;     // a failed buffered write (reported at Close) or read
   bool errorReported_ = false;  // ReadLine has given deferredError_ once
 };

@@ -42,6 +42,7 @@ void TextFile::Start(int fd, bool writing) {
   atomicTarget_.clear();
   atomicTemp_.clear();
   readLeft_ = UINT64_MAX;
+  fullReads_ = false;
   deferredError_ = 0;
   errorReported_ = false;
 }
@@ -121,18 +122,30 @@ int TextFile::Append(std::string_view name) {
 int TextFile::Fill() {
   buf_.erase(0, pos_);
   pos_ = 0;
-  // Read into a block of its own and append what came: growing the line
-  // buffer by a whole block would zero it first, for a file that is often
-  // a few hundred bytes.
-  if (blockSize_ != bufSize_) {
-    block_.reset(new char[bufSize_]);
-    blockSize_ = bufSize_;
-  }
   // One read: what is there now. A short one needs no second read to prove
   // the end, since every reader of the buffer fills it again when it runs out.
   if (readLeft_ == 0) return 0;
-  ssize_t got = paths_.fs().Read(fd_, block_.get(), static_cast<size_t>(std::min<uint64_t>(bufSize_, readLeft_)));
-  if (got > 0) buf_.append(block_.get(), static_cast<size_t>(got));
+  const auto want = static_cast<size_t>(std::min<uint64_t>(bufSize_, readLeft_));
+  ssize_t got;
+  if (fullReads_) {
+    // A large file: read straight into the line buffer (growing it zeroes
+    // the room first, which costs less than copying the block over).
+    const size_t have = buf_.size();
+    buf_.resize(have + want);
+    got = paths_.fs().Read(fd_, buf_.data() + have, want);
+    buf_.resize(have + static_cast<size_t>(std::max<ssize_t>(got, 0)));
+  } else {
+    // Read into a block of its own and append what came: growing the line
+    // buffer by a whole block would zero it first, for a file that is often
+    // a few hundred bytes.
+    if (blockSize_ != bufSize_) {
+      block_.reset(new char[bufSize_]);
+      blockSize_ = bufSize_;
+    }
+    got = paths_.fs().Read(fd_, block_.get(), want);
+    if (got > 0) buf_.append(block_.get(), static_cast<size_t>(got));
+  }
+  fullReads_ = got > 0 && static_cast<size_t>(got) == want;
   if (got > 0) readLeft_ -= static_cast<uint64_t>(got);
   if (got < 0) return DosErrorFromErrno(static_cast<int>(got), false);
   return 0;
@@ -207,6 +220,19 @@ bool TextFile::Eof() {
     return false;
   }
   return pos_ >= buf_.size();
+}
+
+std::string_view TextFile::Buffered() {
+  if (fd_ < 0 || writing_ || deferredError_ != 0) return {};
+  // A line cut by the end of what was read is read on, so that the bytes
+  // given start and end at lines where the file has them.
+  if (buf_.find('\n', pos_) == std::string::npos) {
+    if (int err = Fill(); err != 0) {
+      deferredError_ = err;
+      return {};
+    }
+  }
+  return std::string_view(buf_).substr(pos_);
 }
 
 int TextFile::FlushOut() {

@@ -32,7 +32,7 @@ constexpr size_t kReceiveBuffer = 4096;
 constexpr size_t kSmallestTransmitBuffer = 64;
 constexpr size_t kSerialTransmitBuffer = 4096;
 constexpr int64_t kSentStallMs = 1000;  // WaitSent gives up on a link queue that stopped shrinking
-constexpr int64_t kSentLookMs = 20;     // the longest WaitSent sleeps between looks at the queue
+constexpr int64_t kSentLookMs = 250;    // the longest WaitSent sleeps between looks at the queue
 constexpr size_t kKeptTransmitPages = 16384;  // what ordinary screens reach; kept at a key wait
 constexpr int64_t kFinalDrainMs = 2000;  // how long the last output may wait for the caller  // room for any filter's wire form of a byte
 
@@ -258,9 +258,13 @@ const std::string& FossilDriver::Wire(Port& p, std::string_view bytes) {
 }
 
 // Queues a run of wire bytes, writing and waiting for room as it fills. A
-// run of half a buffer or more, with nothing before it, is written straight
-// from where it lies for as long as the link takes it at once.
+// run that does not fit beside what is buffered waits for the buffer to be
+// written out first, so a slow caller's bytes are not moved up the buffer
+// each time the link takes a few. A run of half a buffer or more, with
+// nothing before it, is written straight from where it lies for as long as
+// the link takes it at once.
 uint8_t FossilDriver::QueueBlock(Port& p, const uint8_t* data, size_t n) {
+  if (p.Pending() > 0 && (p.Free() < n || n >= p.outSize / 2) && !Drain(p, p.outSize)) return kTransmitFailed;
   while (n >= p.outSize / 2 && p.Pending() == 0 && p.state == PortState::kOpen) {
     IoResult r = p.link->Write(data, n);
     if (r.status == IoStatus::kClosed) {
@@ -482,16 +486,25 @@ void FossilDriver::WaitSent(uint16_t port) {
   if (!p || p->state != PortState::kOpen) return;
   Drain(*p, p->outSize);
   // Then the link's own queue, for as long as the far end keeps taking it
-  // (counted in real milliseconds slept, whatever the clock does). The looks
-  // grow from 1 ms to kSentLookMs apart, so a slow caller taking a long
-  // queue costs a few dozen wake-ups a second, not a thousand.
+  // (counted in real milliseconds slept, whatever the clock does). Each look
+  // sleeps about as long as the rest takes at the pace the far end has
+  // taken it so far (doubling from 1 ms while it has taken nothing), at most
+  // kSentLookMs: a slow caller taking a long queue costs a few wake-ups a
+  // second, and the wait still ends soon after the last byte is taken.
   size_t queued = p->state == PortState::kOpen ? p->link->Queued() : 0;
-  for (int64_t still = 0, slice = 1; queued > 0 && still < kSentStallMs && !GivingUp(still); still += slice) {
+  const size_t first = queued;
+  int64_t slept = 0;
+  for (int64_t still = 0, slice = 1; queued > 0 && still < kSentStallMs && !GivingUp(still);) {
     std::this_thread::sleep_for(std::chrono::milliseconds(slice));
+    slept += slice;
+    still += slice;
     const size_t left = p->link->Queued();
     if (left < queued) still = 0;
     queued = left;
-    slice = std::min(slice * 2, kSentLookMs);
+    const size_t taken = first > queued ? first - queued : 0;
+    slice = taken > 0 ? std::clamp<int64_t>(static_cast<int64_t>(queued * static_cast<size_t>(slept) / taken), 1,
+                                            kSentLookMs)
+                      : std::min(slice * 2, kSentLookMs);
   }
   p->readDue = true;
 }

@@ -83,5 +83,29 @@ TEST(ShowFileMirror, BatchedLinesShowWhatCharacterByCharacterShows) {
   }
 }
 
+// A file larger than the display's 64 KiB reads: its plain lines go from
+// the read buffer in runs, lines are cut by the ends of the reads, a large
+// file is read straight into the buffer. Lines longer than 255 characters
+// (cut), LF-only line ends and a last line with no end take the
+// line-by-line way among them.
+TEST(ShowFileMirror, LargeFilesAcrossReadsShowWhatCharacterByCharacterShows) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    SCOPED_TRACE("seed " + std::to_string(seed));
+    std::string file;
+    for (uint32_t part = 0; file.size() < 300000; ++part) {
+      file += RandomFile(seed * 1000 + part);
+      if (part % 3 == 1) file += std::string(300 + part, 'L') + "\r\n";
+      if (part % 4 == 2) file += "an LF-only line\n";
+    }
+    if (seed % 2 == 0) file += "the last line, with no end";
+    Side batched(file, true, false), single(file, true, true);
+    ASSERT_EQ(batched.p->caller().sent, single.p->caller().sent);
+    const screen::TextScreen &a = batched.p->textScreen(), &b = single.p->textScreen();
+    ASSERT_EQ(a.CursorCol(), b.CursorCol());
+    ASSERT_EQ(a.CursorRow(), b.CursorRow());
+    for (int row = 1; row <= screen::kRows; ++row) ASSERT_EQ(a.RowText(row), b.RowText(row)) << "row " << row;
+  }
+}
+
 }  // namespace
 }  // namespace door
