@@ -95,6 +95,7 @@ size_t FirstBelowSpace(const uint8_t* b, size_t from, size_t to) {
 // control code, no byte the stream acts on), at most 255 of them (a longer
 // line is cut), each ended by CR LF.
 // ends gets where each of them ends.
+constexpr size_t kPlainLineMost = 255;
 size_t PlainLines(std::string_view bytes, std::vector<uint32_t>& ends) {
   const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t size = std::min<size_t>(bytes.size(), UINT32_MAX);
@@ -102,7 +103,7 @@ size_t PlainLines(std::string_view bytes, std::vector<uint32_t>& ends) {
   size_t at = 0;
   for (;;) {
     const size_t end = FirstBelowSpace(b, at, size);
-    if (end + 1 >= size || b[end] != '\r' || b[end + 1] != '\n' || end - at > 255) return at;
+    if (end + 1 >= size || b[end] != '\r' || b[end + 1] != '\n' || end - at > kPlainLineMost) return at;
     at = end + 2;
     ends.push_back(static_cast<uint32_t>(at));
   }
@@ -198,7 +199,7 @@ bool Display::Run(dos::TextFile& f) {
   std::vector<uint32_t> ends;
   while (!f.Eof()) {
     if (runs) {
-      const std::string_view ahead = f.Buffered();
+      const std::string_view ahead = f.Buffered(kPlainLineMost + 2);
       const size_t n = PlainLines(ahead, ends);
       if (n > 0) {
         io.EmitFileLines(ahead.substr(0, n), ends);

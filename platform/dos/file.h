@@ -84,11 +84,13 @@ class TextFile {
   // No more bytes to read. False while a failed read waits to be reported
   // by ReadLine, true after that.
   bool Eof();
-  // The bytes read ahead and not taken yet, read on first when they hold no
-  // line end (empty at the end of the file, or when a failed read waits to
-  // be reported by ReadLine). A reader that takes whole lines from them
-  // itself and moves on with Skip spares a copy of each line.
-  std::string_view Buffered();
+  // The bytes read ahead and not taken yet (empty at the end of the file, or
+  // when a failed read waits to be reported by ReadLine), read on first when
+  // they are fewer than longest and hold no line end, so that a line of up
+  // to longest bytes, its end included, is never cut by the read. A reader
+  // that takes whole lines from them itself and moves on with Skip spares a
+  // copy of each line.
+  std::string_view Buffered(size_t longest);
   void Skip(size_t n) { pos_ += std::min(n, buf_.size() - pos_); }
   [[nodiscard]] int Write(std::string_view text);  // 105 when reading
   [[nodiscard]] int WriteLine(std::string_view text);  // text + CR LF

@@ -222,11 +222,14 @@ bool TextFile::Eof() {
   return pos_ >= buf_.size();
 }
 
-std::string_view TextFile::Buffered() {
+std::string_view TextFile::Buffered(size_t longest) {
   if (fd_ < 0 || writing_ || deferredError_ != 0) return {};
-  // A line cut by the end of what was read is read on, so that the bytes
-  // given start and end at lines where the file has them.
-  if (buf_.find('\n', pos_) == std::string::npos) {
+  // Only a short rest with no line end is read on: a longer one already
+  // holds the next line the reader can take whole, and reading on for it
+  // would gather the whole of a file without line ends, looked through
+  // again at every call.
+  const std::string_view rest = std::string_view(buf_).substr(pos_);
+  if (rest.size() < longest && rest.find('\n') == std::string_view::npos) {
     if (int err = Fill(); err != 0) {
       deferredError_ = err;
       return {};

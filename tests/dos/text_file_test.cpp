@@ -63,6 +63,39 @@ TEST_F(TextFileTest, ReadsLinesAtEveryBufferSize) {
   }
 }
 
+// What is read ahead (blocks of 8) for a reader that takes lines of up to
+// longest bytes itself: a short cut line is read on; a rest that already
+// holds such a line is not, so a file with no line ends is never gathered
+// whole into the buffer.
+TEST_F(TextFileTest, BufferedReadsOnOnlyForACutShortLine) {
+  struct Row {
+    std::string bytes;
+    size_t longest;
+    std::vector<size_t> skips;  // taken with Skip, each followed by a look
+    std::string ahead;
+  };
+  const Row rows[] = {
+      {"abc\r\ndefgh\r\nij", 10, {}, "abc\r\ndef"},        // the first block
+      {"abc\r\ndefgh\r\nij", 10, {5}, "defgh\r\nij"},      // a cut line read on
+      {std::string(64, 'x'), 4, {2, 2}, "xxxx"},              // long enough: no read
+      {std::string(64, 'x'), 4, {2, 2, 2}, "xxxxxxxxxx"},     // short: one block more
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.bytes.substr(0, 20) + " after " + std::to_string(row.skips.size()) + " skips");
+    board.Put("text.txt", row.bytes);
+    dos::TextFile f(paths);
+    f.SetBufferSize(8);
+    ASSERT_EQ(f.Reset("TEXT.TXT"), 0);
+    std::string_view ahead = f.Buffered(row.longest);
+    for (size_t n : row.skips) {
+      f.Skip(n);
+      ahead = f.Buffered(row.longest);
+    }
+    EXPECT_EQ(std::string(ahead), row.ahead);
+    EXPECT_EQ(f.Close(), 0);
+  }
+}
+
 TEST_F(TextFileTest, WritesLinesWithCrLf) {
   dos::TextFile f(paths);
   f.SetBufferSize(4);
