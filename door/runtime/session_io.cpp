@@ -212,6 +212,10 @@ void SessionIo::ToSysopLines(std::string_view bytes, bool bells) {
   ToSysopFile(bytes.substr(pos), bells);
 }
 
+SessionIo::LineMark SessionIo::MarkOf(size_t end, bool plain, size_t length) {
+  return {end, plain && length < static_cast<size_t>(screen::kCols) ? static_cast<uint8_t>(length) : kNotPlain};
+}
+
 void SessionIo::BeginFile() {
   filePending_.clear();
   fileMarks_.clear();
@@ -228,7 +232,7 @@ bool SessionIo::EmitFile(std::string_view text, bool look) {
 // once while the link is slow, so the sysop's mirror keeps pace with the caller.
 void SessionIo::EndFileLine(bool plain, size_t length) {
   if (hotKeysActive_) return;  // sent as it came, no batch
-  fileMarks_.push_back({filePending_.size(), plain ? static_cast<uint8_t>(length) : kNotPlain});
+  fileMarks_.push_back(MarkOf(filePending_.size(), plain, length));
   if (filePending_.size() < batchLimit_) return;
   FlushFile();
 }
@@ -237,8 +241,7 @@ void SessionIo::EmitFileLines(std::string_view lines, std::span<const uint32_t> 
   size_t from = 0, at = 0;  // lines[from, at) are batched but not yet in filePending_
   for (const uint32_t end : ends) {
     const size_t length = end - at - 2;
-    fileMarks_.push_back({filePending_.size() + (end - from),
-                          length < static_cast<size_t>(screen::kCols) ? static_cast<uint8_t>(length) : kNotPlain});
+    fileMarks_.push_back(MarkOf(filePending_.size() + (end - from), true, length));
     at = end;
     if (filePending_.size() + (at - from) < batchLimit_) continue;
     // Nothing gathered before: a short rest joins this batch rather than be

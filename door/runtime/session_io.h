@@ -117,7 +117,8 @@ class SessionIo {
   // looked for, whole lines gather into batches, each sent to the caller in
   // one piece and drawn on the sysop's screen in one pass. EndFileLine says a
   // line (its CR LF included) is complete, and whether it was plain: glyphs
-  // only, length of them. FlushFile sends what has gathered.
+  // only, length of them (one as wide as the screen or wider counts as not
+  // plain). FlushFile sends what has gathered.
   void BeginFile();
   bool EmitFile(std::string_view text, bool look = true);
   void EndFileLine(bool plain, size_t length);
@@ -229,6 +230,9 @@ class SessionIo {
     size_t end;
     uint8_t plainLength;
   };
+  // The mark of a line ending at end: a plain line narrower than the screen
+  // is drawn by its length, any other by its bytes.
+  static LineMark MarkOf(size_t end, bool plain, size_t length);
   std::string filePending_;
   std::vector<LineMark> fileMarks_;
   std::vector<uint32_t> fileRuns_;  // per mark: plain lines in a row from it

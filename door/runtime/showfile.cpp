@@ -252,7 +252,7 @@ bool Display::ShowLine(const std::string& line) {
     if (p > last) out += "\r\n";
     if (!out.empty() && !Emit(out)) return false;
   }
-  p_.io.EndFileLine(plain && line.size() < static_cast<size_t>(screen::kCols), line.size());
+  p_.io.EndFileLine(plain, line.size());
   return Page();
 }
 
