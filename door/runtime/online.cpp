@@ -44,6 +44,7 @@ constexpr size_t kDoorActivityAt = 37;
 constexpr size_t kDoorActivityMax = 30;
 
 constexpr char kRule = '\xC4';  // the PC set's horizontal line
+constexpr size_t kFileExistsMax = 79;  // FileExists looks for this much of a name
 
 // What a caller is doing, by USERON.BBS's status byte; 6 is the door
 // activity Kestrix.Use names, filled in as the listing finds one.
@@ -89,9 +90,15 @@ RecordReader::~RecordReader() = default;
 
 int RecordReader::Open(std::string_view name, size_t recordSize) {
   if (recordSize != 0) size_ = recordSize;
-  dos::Opened o = dos::OpenDosName(paths_, name, O_RDONLY);
+  return Take(dos::OpenDosName(paths_, name, O_RDONLY));
+}
+
+int RecordReader::Open(const dos::Resolved& where) { return Take(dos::OpenResolved(paths_, where, O_RDONLY)); }
+
+int RecordReader::Take(const dos::Opened& o) {
   if (o.error != 0) return o.error;
   fd_ = dos::OwnedFd(paths_.fs(), o.fd);  // a file opened before is closed
+  bytes_ = unread_ = o.size;
   return 0;
 }
 
@@ -111,10 +118,17 @@ int RecordReader::Next(const uint8_t*& record) {
     }
     have_ -= pos_;
     pos_ = 0;
-    ssize_t got = dos::ReadFull(paths_.fs(), fd_.get(), block_->bytes.get() + have_, want);
-    if (got > 0) have_ += static_cast<size_t>(got);
+    // No more than the file held when opened, while it has more: the read
+    // that would only find its end is not made. Past that, reads go on as
+    // far as the file has grown.
+    const size_t ask = unread_ > 0 ? static_cast<size_t>(std::min<uint64_t>(want, unread_)) : want;
+    ssize_t got = dos::ReadFull(paths_.fs(), fd_.get(), block_->bytes.get() + have_, ask);
+    if (got > 0) {
+      have_ += static_cast<size_t>(got);
+      unread_ -= std::min<uint64_t>(unread_, static_cast<uint64_t>(got));
+    }
     if (got < 0) error_ = dos::DosErrorFromErrno(static_cast<int>(got), false);
-    if (got >= 0 && static_cast<size_t>(got) < want) eof_ = true;  // ReadFull is short only at the end
+    if (got >= 0 && static_cast<size_t>(got) < ask) eof_ = true;  // ReadFull is short only at the end
   }
   const size_t left = have_ - pos_;
   if (left < size_) {
@@ -127,18 +141,12 @@ int RecordReader::Next(const uint8_t*& record) {
   return 0;
 }
 
-uint64_t RecordReader::Bytes() const {
-  struct stat st{};
-  if (!fd_ || paths_.fs().Fstat(fd_.get(), &st) != 0) return 0;
-  return static_cast<uint64_t>(st.st_size);
-}
-
 UseronFile::UseronFile(const dos::Paths& paths, dos::Clock& clock, bool strict, const std::string& systemDir,
                        bool ownRoster, ReadBlock* block)
     : paths_(paths), clock_(clock), file_(paths, kUseronNewSize, block), name_(systemDir + "useron.bbs"),
       strict_(strict), own_(ownRoster) {}
 
-int UseronFile::Open() {
+int UseronFile::Open(const dos::DirListing* systemDir) {
   line_ = 0;
   if (own_) {
     newLayout_ = UseronNewLayout(dos::FileSizeOf(paths_, name_));
@@ -152,7 +160,7 @@ int UseronFile::Open() {
   // Only ever read: a USERON.BBS the board keeps read-only still lists. The
   // layout is the opened file's own size, so the records read are of the
   // file measured (no search of the directory for it each time).
-  int err = file_.Open(name_);
+  int err = systemDir ? file_.Open(systemDir->Find("useron.bbs")) : file_.Open(name_);
   if (err != 0) {
     newLayout_ = UseronNewLayout(dos::FileSizeOf(paths_, name_));
     return err;
@@ -167,18 +175,24 @@ int UseronFile::Open() {
 }
 
 bool UseronFile::Next(UseronRecord& r) {
-  if (static_cast<uint32_t>(line_) >= reads_) return false;
+  const int err = Read(r);
+  if (err > 0) dos::Check(err);
+  return err == 0;
+}
+
+int UseronFile::Read(UseronRecord& r) {
+  if (static_cast<uint32_t>(line_) >= reads_) return -1;
   const uint8_t* rec = nullptr;
   if (own_) {
     const size_t size = newLayout_ ? kUseronNewSize : kUseronOldSize;
     rec = reinterpret_cast<const uint8_t*>(snapshot_.data()) + static_cast<size_t>(line_) * size;
   } else {
-    if (!file_.IsOpen()) return false;
-    dos::Check(file_.Next(rec));
+    if (!file_.IsOpen()) return -1;
+    if (const int err = file_.Next(rec); err != 0) return err;
   }
   ++line_;
   DecodeUseron(rec, newLayout_, r);
-  return true;
+  return 0;
 }
 
 MultiNode::MultiNode(const NodeSeams& n) : n_(n), scratch_(std::make_unique<Scratch>()) {}
@@ -293,28 +307,53 @@ void MultiNode::WhoIsOnline() {
 
   n_.io.ClearScreen();
   n_.io.SetColor(Color::kWhite);
+  // From here to the legend's rule the listing goes out as rows, gathered
+  // into batches while no hot key is looked for.
+  n_.io.BeginRows();
   std::string title = Cut("Callers On-Line to " + n_.session.BbsName, 80);
-  n_.io.SendLine(Color::kWhite, CenterFill(title, 79));
-  n_.io.SendLine(Color::kLightRed, CenterFill(StringOfChar(static_cast<int>(title.size()), kRule), 79));
-  n_.io.NewLine();
-  n_.io.SendLine(Color::kLightGreen, "Name             Msg  Line  BaudRate  Status          Location");
-  n_.io.SendLine(Color::kGreen, StringOfChar(79, kRule));
+  const std::string centred = CenterFill(title, 79), underline = CenterFill(StringOfChar(static_cast<int>(title.size()), kRule), 79);
+  const ColorText titleRow[] = {{Color::kWhite, centred}}, underlineRow[] = {{Color::kLightRed, underline}};
+  n_.io.SendRow(titleRow);
+  n_.io.SendRow(underlineRow);
+  n_.io.SendRow({});
+  const ColorText heading[] = {{Color::kLightGreen, "Name             Msg  Line  BaudRate  Status          Location"}};
+  n_.io.SendRow(heading);
+  const std::string rule = StringOfChar(79, kRule);
+  const ColorText ruleRow[] = {{Color::kGreen, rule}};
+  n_.io.SendRow(ruleRow);
 
+  // A file's error ends the program, after the rows before it went out.
+  auto check = [this](int err) {
+    if (err == 0) return;
+    n_.io.EndRows();
+    dos::Check(err);
+  };
   const std::string sys = n_.board.SystemDir();
+  // One listing of the board's directory finds the files read here, each
+  // as looking its name up would find it.
+  dos::DirListing& board = scratch_->boardDir;
+  const bool listed = !sys.empty() && sys.back() == '\\' && board.List(n_.paths(), sys);
   UseronFile useron(n_.paths(), n_.host.clock(), true, sys, OwnRoster(), &scratch_->useronBlock);
-  const int err = useron.Open();
+  const int err = useron.Open(listed ? &board : nullptr);
   n_.session.UseronNewLayout = useron.newLayout();
-  if (err != 0) return;
+  if (err != 0) return n_.io.EndRows();
   const std::string msgDir = MessageDir(n_, sys);
   RecordReader kestrix(n_.paths(), kKestrixSize, &scratch_->kestrixBlock);
   const std::string kestrixName = sys + "Kestrix.Use";
-  if (dos::FileExists(n_.paths(), kestrixName)) dos::Check(kestrix.Open(kestrixName));
+  if (listed && kestrixName.size() <= kFileExistsMax) {
+    const dos::Resolved found = board.Find("Kestrix.Use");
+    if (found.exists) check(kestrix.Open(found));
+  } else if (dos::FileExists(n_.paths(), kestrixName)) {
+    check(kestrix.Open(kestrixName));
+  }
   // One search of the message directory serves every row's waiting mark, as
   // FileExists of each line's file would answer it (a name without
   // wildcards matches an entry of that name in any case): the lines whose
   // file's name is written as the layout writes it.
   std::vector<int> waiting;
-  for (const std::string& found : dos::FindAnyNames(n_.paths(), Cut(msgDir + "node*.ra", kPathMax))) {
+  const std::string marks = Cut(msgDir + "node*.ra", kPathMax);
+  const bool inBoard = listed && msgDir == sys && marks.size() == msgDir.size() + 8;
+  for (const std::string& found : inBoard ? board.AnyNames("node*.ra") : dos::FindAnyNames(n_.paths(), marks)) {
     const std::string name = UpperStr(found);
     if (name.size() < 8 || name.compare(0, 4, "NODE") != 0 || name.compare(name.size() - 3, 3, ".RA") != 0) continue;
     const std::string digits = name.substr(4, name.size() - 7);
@@ -330,11 +369,12 @@ void MultiNode::WhoIsOnline() {
   // and the record keep their capacity from row to row.
   std::string& row = scratch_->row;
   UseronRecord r;
-  while (useron.Next(r)) {
+  for (int got; (got = useron.Read(r)) != -1;) {
+    check(got);
     std::string_view activity;
     if (kestrix.IsOpen()) {
       const uint8_t* krec = nullptr;
-      dos::Check(kestrix.Next(krec));
+      check(kestrix.Next(krec));
       activity = common::TextView(krec, kDoorActivityAt, 255);
     }
     if (r.Name.empty()) continue;
@@ -372,16 +412,17 @@ void MultiNode::WhoIsOnline() {
                                 {Color::kYellow, mark},
                                 {Color::kWhite, text.substr(lineAt, cityAt - lineAt)},
                                 {Color::kYellow, text.substr(cityAt)}};
-    n_.io.SendRun(pieces, true);
+    n_.io.SendRow(pieces);
   }
 
-  n_.io.SendLine(Color::kGreen, StringOfChar(79, kRule));
+  n_.io.SendRow(ruleRow);
   const ColorText legend[] = {{Color::kLightCyan, "          ("}, {Color::kYellow, "*"},
                               {Color::kLightCyan, ") Msg Waiting ("}, {Color::kYellow, "-"},
                               {Color::kLightCyan, ") Do Not Disturb ("}, {Color::kYellow, "+"},
                               {Color::kLightCyan, ") Able To Receive Msgs"}};
-  n_.io.SendRun(legend, true);
-  n_.io.SendLine(Color::kGreen, StringOfChar(79, kRule));
+  n_.io.SendRow(legend);
+  n_.io.SendRow(ruleRow);
+  n_.io.EndRows();
   n_.io.NewLine();
 }
 

@@ -11,6 +11,8 @@
 
 #include "door/runtime/multinode.h"
 #include "platform/dos/file.h"
+#include "platform/dos/find.h"
+#include "platform/dos/host_io.h"
 #include "platform/dos/owned_fd.h"
 
 namespace door {
@@ -57,22 +59,29 @@ class RecordReader {
   RecordReader& operator=(const RecordReader&) = delete;
   // Read-only, with recordSize when not 0; DOS errors as TypedFile's.
   [[nodiscard]] int Open(std::string_view name, size_t recordSize = 0);
+  // The same for a name already resolved (where: Resolve's answer for it).
+  [[nodiscard]] int Open(const dos::Resolved& where);
   // The next record, valid until the next call: 0 with record set, or the
   // error (100 past the end or for a short last record).
   [[nodiscard]] int Next(const uint8_t*& record);
-  // The file's bytes (0 when its size cannot be read).
-  uint64_t Bytes() const;
+  // The file's size when it was opened.
+  uint64_t Bytes() const { return bytes_; }
   // Records of this size from the next read on (set before the first Next).
   void SetRecordSize(size_t recordSize) { size_ = recordSize; }
   bool IsOpen() const { return static_cast<bool>(fd_); }
 
  private:
+  // Takes the file an open gave.
+  int Take(const dos::Opened& o);
+
   const dos::Paths& paths_;
   size_t size_;
   dos::OwnedFd fd_;
   ReadBlock own_;
   ReadBlock* block_;  // a block (64 KiB, or the record size when larger) and a record more
   size_t have_ = 0, pos_ = 0;
+  uint64_t bytes_ = 0;  // the size when opened
+  uint64_t unread_ = 0;  // of those, the bytes no block has read yet
   int error_ = 0;  // a failed block read, for the record that needs it
   bool eof_ = false;
 };
@@ -92,11 +101,15 @@ class UseronFile {
   // unread. Read into block (nullptr: a buffer of its own).
   UseronFile(const dos::Paths& paths, dos::Clock& clock, bool strict, const std::string& systemDir,
              bool ownRoster, ReadBlock* block = nullptr);
-  // 0, or the DOS error that kept the file closed.
-  [[nodiscard]] int Open();
+  // 0, or the DOS error that kept the file closed. systemDir: the board's
+  // directory listed, where the file is found without looking it up again.
+  [[nodiscard]] int Open(const dos::DirListing* systemDir = nullptr);
   // The next record; false after the last one. line() is its number. The
   // record's texts keep their capacity from one call to the next.
   bool Next(UseronRecord& r);
+  // The same giving a read's failure rather than ending the program with
+  // it: 0 with r read, -1 after the last record, or the DOS error.
+  [[nodiscard]] int Read(UseronRecord& r);
   int line() const { return line_; }
   bool newLayout() const { return newLayout_; }
 
@@ -120,6 +133,7 @@ bool KeepsOwnRoster(const NodeSeams& n);
 // What the listings keep from one to the next.
 struct MultiNode::Scratch {
   ReadBlock useronBlock, kestrixBlock;
+  dos::DirListing boardDir;  // the board's directory, listed anew each time
   std::string row;  // one row of the listing
 };
 

@@ -373,8 +373,9 @@ std::string MessageDir(const NodeSeams& n) {
 }
 
 std::string LineNumberText(int line, bool newLayout) {
-  char text[16];
-  std::snprintf(text, sizeof text, newLayout ? "%d" : "%02d", line);
+  // "%d", or "%02d" in the 67-byte layout (no printf: a listing asks this of every message file it finds).
+  std::string text = std::to_string(line);
+  if (!newLayout && line >= 0 && line < 10) text.insert(text.begin(), '0');
   return text;
 }
 

@@ -8,6 +8,7 @@
 
 #include "door/runtime/ending.h"
 #include "door/runtime/text.h"
+#include "platform/charset/cp437.h"
 #include "platform/host.h"
 #include "platform/screen/pc_colour.h"
 
@@ -19,6 +20,7 @@ constexpr size_t kFirstBatch = 4096, kMaxBatch = 65536;  // a shown file's batch
 constexpr int64_t kSlowSendMs = 20;  // a send that took longer waited for the link
 constexpr int64_t kPaceMs = 100;     // on a slow link, a batch is what it takes in about this long
 constexpr int kSessionRows = 23;     // rows 1-23 scroll under the status line
+constexpr size_t kNotPlainRow = ~size_t{0};  // a row with a byte the local stream acts on
 
 // Bytes the local stream shows as glyphs (it acts on BEL BS TAB LF CR ESC).
 struct GlyphTable {
@@ -80,7 +82,8 @@ bool SessionIo::Emit(std::string_view bytes, Copy copy, Look look) {
   const bool localMode = s_.LocalMode;
   // A run's colours reach the sysop's screen whatever snoop says; its text is
   // sorted out by ToSysopRun.
-  const bool shown = copy == Copy::kAlways || copy == Copy::kRun || (copy != Copy::kNone && (localMode || snoopOn_));
+  const bool shown = copy == Copy::kAlways || copy == Copy::kRun || copy == Copy::kRows ||
+                     (copy != Copy::kNone && (localMode || snoopOn_));
   bool stopped = false;
   if (!hotKeysActive_ || look == Look::kNone) {
     // Nothing to look for between characters: the whole run goes to the
@@ -110,7 +113,7 @@ void SessionIo::EmitColour(Color c) {
   // The sysop's screen takes it whatever snoop says, its attribute set at
   // once rather than its sequence read back.
   if (!s_.LocalMode)
-    (void)ToCaller(screen::AnsiColourSequence(c.Background, c.Foreground, c.Blink));
+    (void)ToCaller(screen::AnsiColourText(c.Background, c.Foreground, c.Blink));
   term_.stream().WriteColour(c.Background, c.Foreground, c.Blink);
   term_.Frame();
 }
@@ -131,6 +134,7 @@ void SessionIo::SetColor(Color c) { EmitColour(c); }
 void SessionIo::ToSysop(std::string_view bytes, Copy copy) {
   if (copy == Copy::kFileLines) return ToSysopLines(bytes, s_.LocalMode);
   if (copy == Copy::kRun) return ToSysopRun();
+  if (copy == Copy::kRows) return ToSysopRows();
   if (copy == Copy::kFile && statusRows_) return ToSysopFile(bytes, s_.LocalMode);
   ToSysopText(bytes);
 }
@@ -341,7 +345,7 @@ void SessionIo::SendRun(std::span<const ColorText> pieces, bool lineEnd) {
     if (!(p.color == currentColor_)) {
       currentColor_ = p.color;
       if (s_.AnsiGraphics)
-        bytes += screen::AnsiColourSequence(p.color.Background, p.color.Foreground, p.color.Blink);
+        bytes += screen::AnsiColourText(p.color.Background, p.color.Foreground, p.color.Blink);
     }
     bytes += p.text;
   }
@@ -367,6 +371,143 @@ void SessionIo::ToSysopRun() {
     if (text && !p.text.empty()) ToSysopText(p.text);
   }
   if (run_.lineEnd && text) local.Write("\r\n");
+}
+
+void SessionIo::BeginRows() {
+  rowBytes_.clear();
+  rowPieces_.clear();
+  rowLimit_ = kFirstBatch;
+}
+
+void SessionIo::SendRow(std::span<const ColorText> pieces) {
+  if (hotKeysActive_) return pieces.empty() ? NewLine() : SendRun(pieces, true);
+  if (rowPieces_.empty()) rowsFrom_ = currentColor_;
+  // What SendRun would send, the colour kept as it goes; an empty row is
+  // its line end alone.
+  const ColorText none{currentColor_, {}};
+  for (const ColorText& p : pieces.empty() ? std::span<const ColorText>(&none, 1) : pieces) {
+    if (!(p.color == currentColor_)) {
+      currentColor_ = p.color;
+      if (s_.AnsiGraphics) rowBytes_ += screen::AnsiColourText(p.color.Background, p.color.Foreground, p.color.Blink);
+    }
+    rowPieces_.push_back({p.color, false, static_cast<uint32_t>(rowBytes_.size()), static_cast<uint32_t>(p.text.size())});
+    rowBytes_ += p.text;
+  }
+  rowPieces_.back().rowEnd = true;
+  rowBytes_ += "\r\n";
+  if (rowBytes_.size() >= rowLimit_) SendRowBatch();
+}
+
+void SessionIo::EndRows() { SendRowBatch(); }
+
+void SessionIo::SendRowBatch() {
+  if (rowPieces_.empty()) return;
+  // One look at the clock for the batch, as SendRun has for a row; and the
+  // link's pace as a shown file's batches take it.
+  OutputWatch& watch = *watch_;
+  const dos::DateTime now = watch.CallTime();
+  watch.WatchSession(now);
+  const int64_t t0 = clock_.MonotonicMs();
+  (void)Emit(rowBytes_, Copy::kRows);
+  const int64_t took = clock_.MonotonicMs() - t0;
+  if (took > kSlowSendMs)
+    rowLimit_ = rowBytes_.size() * static_cast<size_t>(kPaceMs) / static_cast<size_t>(took);
+  else
+    rowLimit_ = std::min(kMaxBatch, std::max(kFirstBatch, rowLimit_ * 2));
+  rowBytes_.clear();
+  rowPieces_.clear();
+  watch.WatchSession(now);
+}
+
+// The sysop's copy of the gathered rows, as ToSysopRun draws each row and
+// SendRun keeps the session area after it.
+//
+// Under the status line, a plain row (glyphs only, fewer than 80 of them)
+// started at column 1 of row 23 is written there and scrolled up by its
+// line end, leaving row 23 blank in the attributes it wrote. Of a run of
+// such rows only the last 22 can still be seen when the batch ends, so (as
+// a shown file's hidden lines are) the ones before them are not drawn one
+// by one: after the first of them, row 23 takes the attributes they would
+// have left, and drawing goes on with the last 22.
+void SessionIo::ToSysopRows() {
+  const Session& s = s_;
+  screen::LocalStream& local = term_.stream();
+  screen::ScreenWriter& w = term_.writer();
+  const screen::TextScreen& screen = term_.textScreen();
+  const bool text = s.LocalMode || snoopOn_;
+  const std::string_view bytes = rowBytes_;
+  // Each row's pieces (from its first piece) and whether it is plain.
+  std::vector<RowSpan>& rows = rowSpans_;
+  rows.clear();
+  for (size_t i = 0, first = 0, glyphs = 0; i < rowPieces_.size(); ++i) {
+    const RowPiece& p = rowPieces_[i];
+    const std::string_view t = bytes.substr(p.at, p.size);
+    if (glyphs != kNotPlainRow)
+      glyphs = !charset::HasControlByte(t) ||
+                       std::all_of(t.begin(), t.end(), [](char c) { return IsGlyph(static_cast<uint8_t>(c)); })
+                   ? glyphs + t.size()
+                   : kNotPlainRow;
+    if (!p.rowEnd) continue;
+    rows.push_back({first, i + 1, glyphs < static_cast<size_t>(screen::kCols)});
+    first = i + 1;
+    glyphs = 0;
+  }
+  // Plain rows in a row from each.
+  std::vector<uint32_t>& plainFrom = rowRuns_;
+  plainFrom.assign(rows.size() + 1, 0);
+  for (size_t r = rows.size(); r-- > 0;) plainFrom[r] = rows[r].plain ? plainFrom[r + 1] + 1 : 0;
+
+  Color c = rowsFrom_;
+  auto draw = [&](const RowSpan& row) {
+    for (size_t i = row.from; i < row.to; ++i) {
+      const RowPiece& p = rowPieces_[i];
+      if (!(p.color == c)) {
+        c = p.color;
+        if (s.AnsiGraphics) local.WriteColour(c.Background, c.Foreground, c.Blink);
+      }
+      if (!text || p.size == 0) continue;
+      const std::string_view t = bytes.substr(p.at, p.size);
+      if (row.plain && local.InText()) local.WriteGlyphs(t);
+      else ToSysopText(t);
+    }
+    if (text) local.Write("\r\n");
+    (void)KeepSessionArea();
+  };
+  for (size_t r = 0; r < rows.size(); ++r) {
+    const bool run = text && statusRows_ && plainFrom[r] >= static_cast<uint32_t>(kSessionRows) + 1 &&
+                     local.InText() && screen.CursorRow() == kSessionRows && screen.CursorCol() == 1;
+    draw(rows[r]);  // drawn on row 23 and scrolled up: row 23 is blank
+    if (!run) continue;
+    // Rows r+1 .. r+hidden are scrolled away unseen by the last 22 of the run.
+    const size_t hidden = plainFrom[r] - static_cast<size_t>(kSessionRows);
+    // What row 23 is left with: for each column one of them wrote, the
+    // attribute of the last one that wrote it (each writes from column 1).
+    std::vector<uint8_t>& attrs = rowAttrs_;
+    attrs.clear();
+    uint8_t attr = w.Attr();
+    for (size_t h = r + 1; h <= r + hidden; ++h) {
+      const RowSpan& row = rows[h];
+      size_t col = 0;
+      for (size_t i = row.from; i < row.to; ++i) {
+        const RowPiece& p = rowPieces_[i];
+        if (!(p.color == c)) {
+          c = p.color;
+          if (s.AnsiGraphics) attr = screen::AnsiColourAttribute(c.Background, c.Foreground, c.Blink);
+        }
+        if (col + p.size > attrs.size()) attrs.resize(col + p.size);
+        std::fill_n(attrs.begin() + static_cast<std::ptrdiff_t>(col), p.size, attr);
+        col += p.size;
+      }
+    }
+    for (size_t col = 0; col < attrs.size();) {
+      size_t end = col + 1;
+      while (end < attrs.size() && attrs[end] == attrs[col]) ++end;
+      w.ClearRect(static_cast<int>(col) + 1, kSessionRows, static_cast<int>(end), kSessionRows, attrs[col]);
+      col = end;
+    }
+    w.SetAttr(attr);
+    r += hidden;
+  }
 }
 
 void SessionIo::NewLine() {
@@ -480,13 +621,17 @@ bool SessionIo::CarrierDetected() {
 }
 
 void SessionIo::ScrollSessionArea() {
-  if (!statusRows_) return;
+  if (KeepSessionArea()) term_.Frame();
+}
+
+bool SessionIo::KeepSessionArea() {
+  if (!statusRows_) return false;
   const screen::TextScreen& s = term_.textScreen();
-  if (s.CursorRow() <= kSessionRows) return;
+  if (s.CursorRow() <= kSessionRows) return false;
   int col = s.CursorCol();
   term_.writer().ScrollUp(1, 1, screen::kCols, kSessionRows);
   term_.writer().SetCursor(col, kSessionRows);
-  term_.Frame();
+  return true;
 }
 
 bool SessionIo::RemoteCharWaiting() {

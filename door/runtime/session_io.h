@@ -82,6 +82,19 @@ class SessionIo {
   // SendLine sends it when lineEnd), the same bytes to the caller and the
   // sysop's screen, but as one run to each where no hot key is looked for.
   void SendRun(std::span<const ColorText> pieces, bool lineEnd);
+  // Rows of coloured pieces one after another (a listing): each row as
+  // SendRun(pieces, true) sends it, the same bytes to the caller and the
+  // same sysop's screen. While no hot key is looked for, rows gather into
+  // batches, each sent to the caller in one transmit with one watch tick
+  // and drawn on the sysop's screen row by row after it; batches are sized
+  // by how fast the link takes them, as a shown file's are, so on a slow
+  // link the mirror keeps pace with the caller. With hot keys on, each row
+  // goes as SendRun sends it. A row of no pieces is a line end, as NewLine
+  // sends it. EndRows sends what has gathered; no other output comes
+  // between BeginRows and EndRows.
+  void BeginRows();
+  void SendRow(std::span<const ColorText> pieces);
+  void EndRows();
   void NewLine();
   void SendChar(uint8_t ch);
   // A run of bytes to the caller as SendChar would send them one by one.
@@ -104,6 +117,7 @@ class SessionIo {
     kAlways,     // whatever snoop says (a rub-out)
     kFileLines,  // the batch FlushFile sends, drawn by its line marks as kFile would draw it
     kRun,        // the run SendRun sends, drawn piece by piece
+    kRows,       // the rows SendRow gathered, drawn piece by piece and row by row
   };
   // How output looks for a hot key between its pieces (while hot keys are on).
   // Session text takes the answer of the status call that asks room for the
@@ -189,6 +203,13 @@ class SessionIo {
   void ToSysopLines(std::string_view bytes, bool bells);
   // SendRun's pieces on the sysop's screen.
   void ToSysopRun();
+  // The rows SendRow gathered on the sysop's screen.
+  void ToSysopRows();
+  // The gathered rows to the caller and the sysop's screen; the next batch
+  // is sized by how long this one took.
+  void SendRowBatch();
+  // ScrollSessionArea without drawing the frame: true when it scrolled.
+  bool KeepSessionArea();
   // The one way to the caller: function 03h until there is room, then the
   // transmit; a link held back too long ends the door with 7. Gives the
   // answer of the last status call (-1 for none).
@@ -222,6 +243,27 @@ class SessionIo {
     bool lineEnd = false;
   } run_;
   std::string runBytes_;  // the run as the caller gets it, kept for its capacity
+  // The rows SendRow gathers: the caller's bytes, and each piece's colour
+  // and where its text lies in them (rowEnd: the last piece of its row).
+  struct RowPiece {
+    Color color;
+    bool rowEnd;
+    uint32_t at, size;
+  };
+  std::string rowBytes_;
+  std::vector<RowPiece> rowPieces_;
+  Color rowsFrom_;         // the colour before the gathered rows
+  size_t rowLimit_ = 0;    // a batch is sent once it holds this much
+  // How ToSysopRows sees a batch: each row's pieces [from, to) and whether
+  // it is plain (glyphs only, narrower than the screen); plain rows in a
+  // row from each; the attributes hidden rows leave on row 23.
+  struct RowSpan {
+    size_t from, to;
+    bool plain;
+  };
+  std::vector<RowSpan> rowSpans_;
+  std::vector<uint32_t> rowRuns_;
+  std::vector<uint8_t> rowAttrs_;
 
   // A shown file's batch: bytes gathered, where each line ends in them and
   // its length when plain; and how much to gather before sending.

@@ -108,13 +108,28 @@ std::string Cp437ToUtf8(std::string_view bytes) {
   return out;
 }
 
+namespace {
+// Words of eight bytes: each test is exact for "some byte of the word is
+// one" (no false answer for a word without one).
+constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
+constexpr uint64_t AnyBelow(uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kHigh; }
+}  // namespace
+
+bool HasControlByte(std::string_view bytes) {
+  const char* p = bytes.data();
+  size_t i = 0;
+  for (; i + 8 <= bytes.size(); i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (AnyBelow(w, 0x20) != 0) return true;
+  }
+  return std::any_of(p + i, p + bytes.size(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+}
+
 void MakeHarmless(std::string& cp437, bool asciiOnly) {
   // Most text holds no such byte: eight bytes are looked at in one step, and
-  // only a word that has one is gone through byte by byte. Each test below
-  // is exact for "some byte of the word is one" (no false answer for a word
-  // without one).
-  constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
-  auto anyBelow = [](uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kHigh; };
+  // only a word that has one is gone through byte by byte.
+  auto anyBelow = AnyBelow;
   const uint64_t highMask = asciiOnly ? kHigh : 0;
   auto fix = [asciiOnly](char& c) {
     const auto b = static_cast<unsigned char>(c);

@@ -21,6 +21,10 @@ std::string Cp437ToUtf8(std::string_view bytes);
 // are C1 controls and the rest no CP437 letter).
 std::string Harmless(std::string_view cp437, bool asciiOnly = false);
 void MakeHarmless(std::string& cp437, bool asciiOnly = false);  // the same, in place
+// Whether some byte is a control byte (below 0x20): what a screen may act
+// on rather than show. Eight bytes at a step, for output that looks at
+// every line it draws.
+bool HasControlByte(std::string_view bytes);
 // Appends cp as UTF-8 (a code point that has no encoding becomes U+FFFD).
 void AppendUtf8(std::string& out, char32_t cp);
 

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <limits>
 
+#include "platform/dos/ascii.h"
+
 namespace dos {
 
 uint8_t HostAttributes(HostFs& fs, const std::string& host, std::string_view name, const struct stat& st) {
@@ -97,14 +99,90 @@ std::vector<DirEntry> FindFiles(const Paths& paths, std::string_view pattern, ui
 }
 
 std::vector<std::string> FindAnyNames(const Paths& paths, std::string_view pattern) {
-  std::string dirHost;
+  std::string_view dirPart, last;
+  SplitPattern(pattern, dirPart, last);
+  DirListing dir;
+  if (last.empty() || !dir.List(paths, dirPart)) return {};
+  return dir.AnyNames(last);
+}
+
+bool DirListing::List(const Paths& paths, std::string_view dosDir) {
+  paths_ = &paths;
+  names_.clear();
+  kinds_.clear();
+  dir_ = paths.Resolve(dosDir);
+  if (dir_.error != 0 || !dir_.isDir) return false;
+  return paths.fs().ListDirKinds(dir_.host, names_, kinds_) >= 0;
+}
+
+namespace {
+// A kind that says the name is there (a stat of it answers unless the
+// directory may not be searched).
+bool Present(HostFs::EntryKind k) { return k != HostFs::EntryKind::kUnknown && k != HostFs::EntryKind::kLink; }
+}  // namespace
+
+Resolved DirListing::Find(std::string_view name) const {
+  Resolved r;
+  r.drive = dir_.drive;
+  r.host = HostPath(dir_.host, std::string(name));
+  // The name as written first, then its other case forms in byte order:
+  // the order Resolve tries them in.
+  std::vector<size_t> forms;
+  size_t exact = names_.size();
+  for (size_t i = 0; i < names_.size(); ++i) {
+    if (names_[i] == name) exact = i;
+    else if (AsciiEqualNoCase(names_[i], name)) forms.push_back(i);
+  }
+  std::sort(forms.begin(), forms.end(), [this](size_t a, size_t b) { return names_[a] < names_[b]; });
+  if (exact < names_.size()) forms.insert(forms.begin(), exact);
+  HostFs& fs = paths_->fs();
+  for (size_t i : forms) {
+    const std::string host = HostPath(dir_.host, names_[i]);
+    bool isDir = kinds_[i] == HostFs::EntryKind::kDirectory;
+    if (!Present(kinds_[i])) {
+      // Where a directory cannot be searched the opening of what is found
+      // fails as Resolve would have (access denied).
+      struct stat st{};
+      const int rc = fs.Stat(host, &st);
+      if (rc == -ENOENT) continue;
+      if (rc != 0) {
+        r.error = DosErrorFromErrno(rc);
+        return r;
+      }
+      isDir = S_ISDIR(st.st_mode);
+    }
+    r.host = host;
+    r.exists = true;
+    r.isDir = isDir;
+    return r;
+  }
+  r.error = 2;
+  return r;
+}
+
+std::vector<std::string> DirListing::AnyNames(std::string_view last) const {
+  std::vector<size_t> found;
+  for (size_t i = 0; i < names_.size(); ++i)
+    if (WildcardMatch(last, names_[i])) found.push_back(i);
+  std::sort(found.begin(), found.end(), [this](size_t a, size_t b) { return names_[a] < names_[b]; });
+  // A name is found when its stat answers. What the listing says is there
+  // is taken as there once the stat of the first such name has answered
+  // (the directory can be searched); links and names of no known kind are
+  // looked at each.
+  HostFs& fs = paths_->fs();
+  enum class Trust { kUnproved, kYes, kNo } trust = Trust::kUnproved;
   std::vector<std::string> names;
-  if (!Candidates(paths, pattern, dirHost, names)) return {};
-  HostFs& fs = paths.fs();
-  std::erase_if(names, [&](const std::string& name) {
+  for (size_t i : found) {
+    const std::string& name = names_[i];
+    if (Present(kinds_[i]) && trust == Trust::kYes) {
+      names.push_back(name);
+      continue;
+    }
     struct stat st{};
-    return fs.Stat(HostPath(dirHost, name), &st) != 0;
-  });
+    const bool answers = fs.Stat(HostPath(dir_.host, name), &st) == 0;
+    if (Present(kinds_[i]) && trust == Trust::kUnproved) trust = answers ? Trust::kYes : Trust::kNo;
+    if (answers) names.push_back(name);
+  }
   return names;
 }
 

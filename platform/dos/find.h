@@ -35,6 +35,31 @@ std::vector<DirEntry> FindFiles(const Paths& paths, std::string_view pattern, ui
 // order, without the attributes, size and time it reads of each.
 std::vector<std::string> FindAnyNames(const Paths& paths, std::string_view pattern);
 
+// One directory listed once for several lookups in it (a who-is-online
+// listing finds USERON.BBS, Kestrix.Use and the lines' message files in
+// the board's directory): each answered as Resolve or FindAnyNames answers
+// it, with a stat only where the listing cannot tell (a link, which may
+// point nowhere, or a file system that does not say what a name is).
+class DirListing {
+ public:
+  // Lists the directory a DOS path names; false when it names none or
+  // cannot be listed.
+  bool List(const Paths& paths, std::string_view dosDir);
+  const std::string& host() const { return dir_.host; }
+  // Resolve's answer for a name (no separator, not "." or "..") in the
+  // directory: the name as written, else the first of its other case forms
+  // in byte order that is there; error 2 when none is.
+  Resolved Find(std::string_view name) const;
+  // FindAnyNames's answer for a pattern of names in the directory.
+  std::vector<std::string> AnyNames(std::string_view last) const;
+
+ private:
+  const Paths* paths_ = nullptr;
+  Resolved dir_;
+  std::vector<std::string> names_;
+  std::vector<HostFs::EntryKind> kinds_;
+};
+
 // The DOS attributes of a host entry (st from stat): kDirectory; kHidden for a
 // name beginning with a dot; kSystem for what is neither file nor directory
 // (device, FIFO, socket), so ordinary searches pass it by; kReadOnly when the

@@ -11,8 +11,12 @@
 namespace dos {
 
 Opened OpenDosName(const Paths& paths, std::string_view name, int flags, bool shared) {
+  return OpenResolved(paths, paths.Resolve(name), flags, shared);
+}
+
+Opened OpenResolved(const Paths& paths, const Resolved& where, int flags, bool shared) {
   Opened o;
-  o.where = paths.Resolve(name);
+  o.where = where;
   const Resolved& r = o.where;
   if (r.error != 0 && (r.error != 2 || !(flags & O_CREAT))) {
     o.error = r.error;
@@ -35,6 +39,7 @@ Opened OpenDosName(const Paths& paths, std::string_view name, int flags, bool sh
       (void)fs.Close(fd);
       fd = rc != 0 ? rc : -EACCES;
     }
+    o.size = static_cast<uint64_t>(st.st_size);
   }
   if (fd < 0) {
     o.error = DosErrorFromErrno(fd, (flags & O_ACCMODE) != O_RDONLY);

@@ -16,6 +16,12 @@
 
 namespace dos {
 
+int HostFs::ListDirKinds(const std::string& path, std::vector<std::string>& names, std::vector<EntryKind>& kinds) {
+  const int rc = ListDir(path, names);
+  kinds.assign(names.size(), EntryKind::kUnknown);
+  return rc;
+}
+
 int HostFs::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode) == 0 ? 0 : -errno; }
 int HostFs::Ftruncate(int fd, off_t length) { return ::ftruncate(fd, length) == 0 ? 0 : -errno; }
 
@@ -162,7 +168,27 @@ class PosixFs final : public HostFs {
   // The directory read with getdents64 straight into a buffer of our own:
   // opendir() would also fstat() the directory to size a buffer it mallocs.
   int ListDir(const std::string& path, std::vector<std::string>& names) override {
+    return List(path, names, nullptr);
+  }
+  int ListDirKinds(const std::string& path, std::vector<std::string>& names, std::vector<EntryKind>& kinds) override {
+    return List(path, names, &kinds);
+  }
+  int Fchmod(int fd, mode_t mode) override { return Result(::fchmod(fd, mode)); }
+  int Ftruncate(int fd, off_t length) override { return Result(::ftruncate(fd, length)); }
+
+ private:
+  static EntryKind KindOf(unsigned char type) {
+    switch (type) {
+      case DT_REG: return EntryKind::kFile;
+      case DT_DIR: return EntryKind::kDirectory;
+      case DT_LNK: return EntryKind::kLink;
+      case DT_UNKNOWN: return EntryKind::kUnknown;
+      default: return EntryKind::kOther;
+    }
+  }
+  static int List(const std::string& path, std::vector<std::string>& names, std::vector<EntryKind>* kinds) {
     names.clear();
+    if (kinds) kinds->clear();
     int fd;
     do fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); while (fd < 0 && errno == EINTR);
     if (fd < 0) return -errno;
@@ -178,15 +204,16 @@ class PosixFs final : public HostFs {
       for (ssize_t at = 0; at < n;) {
         const auto* e = reinterpret_cast<const struct dirent64*>(buf + at);
         std::string_view name(e->d_name);
-        if (name != "." && name != "..") names.emplace_back(name);
+        if (name != "." && name != "..") {
+          names.emplace_back(name);
+          if (kinds) kinds->push_back(KindOf(e->d_type));
+        }
         at += e->d_reclen;
       }
     }
     ::close(fd);
     return err ? -err : 0;
   }
-  int Fchmod(int fd, mode_t mode) override { return Result(::fchmod(fd, mode)); }
-  int Ftruncate(int fd, off_t length) override { return Result(::ftruncate(fd, length)); }
 };
 
 // errno -> DOS error number when reading and when writing. ELOOP is a link

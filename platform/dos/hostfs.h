@@ -9,6 +9,7 @@
 #include <sys/types.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,15 @@ class HostFs {
   virtual int Access(const std::string& path, int mode) = 0;
   // Names in a directory, "." and ".." left out, in no particular order.
   virtual int ListDir(const std::string& path, std::vector<std::string>& names) = 0;
+  // What the directory itself says a name is (d_type). Only kUnknown and
+  // kLink leave open whether a stat of the name would answer: a link may
+  // point nowhere. A name of any other kind is there, though a stat may
+  // still fail where the directory may be read but not searched.
+  enum class EntryKind : uint8_t { kUnknown, kLink, kFile, kDirectory, kOther };
+  // ListDir with each name's kind (kinds[i] for names[i]). Not pure, as
+  // Fchmod: the default lists through ListDir and knows no kind, so a
+  // wrapper written before it still answers (and its callers stat).
+  virtual int ListDirKinds(const std::string& path, std::vector<std::string>& names, std::vector<EntryKind>& kinds);
   // Sets permission bits (a replaced file keeps the old file's). Not pure, so
   // a wrapper written before it existed still compiles; wrappers forward it.
   virtual int Fchmod(int fd, mode_t mode);

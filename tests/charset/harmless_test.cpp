@@ -25,6 +25,22 @@ TEST(Harmless, EveryByteAtEveryPlace) {
   }
 }
 
+// HasControlByte, which output asks of every row it draws: the same
+// bytes at the same places, and two at once.
+TEST(HasControlByte, EveryByteAtEveryPlace) {
+  EXPECT_FALSE(charset::HasControlByte(""));
+  for (unsigned b = 0; b < 256; ++b) {
+    for (size_t at = 0; at < 17; ++at) {
+      std::string text = "Caller Number 17!";
+      text[at] = static_cast<char>(b);
+      ASSERT_EQ(charset::HasControlByte(text), b < 0x20) << "byte " << b << " at " << at;
+      text[(at + 5) % 17] = '\x20';
+      text[(at + 1) % 17] = '\x1f';
+      ASSERT_TRUE(charset::HasControlByte(text)) << "byte " << b << " at " << at;
+    }
+  }
+}
+
 TEST(Harmless, WordsWithSeveralAndShortTails) {
   // Bytes that sit next to each other (one's borrow reaching the next) and
   // texts shorter than a word.

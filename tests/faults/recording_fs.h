@@ -60,6 +60,9 @@ class RecordingFs final : public dos::HostFs {
   int ListDir(const std::string& p, std::vector<std::string>& names) override {
     return Note(Op::ListDir, p), inner_.ListDir(p, names);
   }
+  int ListDirKinds(const std::string& p, std::vector<std::string>& names, std::vector<EntryKind>& kinds) override {
+    return Note(Op::ListDir, p), inner_.ListDirKinds(p, names, kinds);
+  }
   int Fchmod(int fd, mode_t mode) override { return Note(Op::Fchmod, fd), inner_.Fchmod(fd, mode); }
   int Ftruncate(int fd, off_t length) override { return Note(Op::Ftruncate, fd), inner_.Ftruncate(fd, length); }
   int Lock(int fd, LockKind kind, off_t start, off_t len) override {

@@ -117,6 +117,22 @@ class FaultyFs final : public dos::HostFs {
     if (reverse_) std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) { return b < a; });
     return rc;
   }
+  // Counted as ListDir; reversed with the kinds kept beside their names.
+  int ListDirKinds(const std::string& path, std::vector<std::string>& names, std::vector<EntryKind>& kinds) override {
+    if (const Rule* r = Hit(Op::ListDir, path)) return -r->err;
+    int rc = inner_.ListDirKinds(path, names, kinds);
+    if (reverse_) {
+      std::vector<size_t> order(names.size());
+      for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+      std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return names[b] < names[a]; });
+      std::vector<std::string> n;
+      std::vector<EntryKind> k;
+      for (size_t i : order) n.push_back(std::move(names[i])), k.push_back(kinds[i]);
+      names = std::move(n);
+      kinds = std::move(k);
+    }
+    return rc;
+  }
   int Fchmod(int fd, mode_t mode) override {
     if (const Rule* r = Hit(Op::Fchmod, PathOf(fd))) return -r->err;
     return inner_.Fchmod(fd, mode);
