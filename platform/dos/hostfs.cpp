@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
+#include <mutex>
 #include <string_view>
 
 namespace dos {
@@ -170,8 +171,32 @@ class PosixFs final : public HostFs {
   int ListDir(const std::string& path, std::vector<std::string>& names) override {
     return List(path, names, nullptr);
   }
+  // A directory listed again while it is unchanged is answered from the
+  // last listing: ext4 hashes every name of a directory at each listing,
+  // which costs as much as ten stats. Unchanged is what a stat of it says
+  // (the same inode, size and change and modification times, the times at
+  // least kSettledNs older than the listing, so that no change after the
+  // listing can leave them as they were at any file system's granularity
+  // of time). On a network file system a client's stat may be behind its
+  // server: there every listing goes to the file system.
   int ListDirKinds(const std::string& path, std::vector<std::string>& names, std::vector<EntryKind>& kinds) override {
-    return List(path, names, &kinds);
+    std::lock_guard<std::mutex> hold(listed_.mu);
+    struct stat st{};
+    if (listed_.valid && listed_.path == path && ::stat(path.c_str(), &st) == 0 && listed_.Same(st)) {
+      names = listed_.names;
+      kinds = listed_.kinds;
+      return 0;
+    }
+    listed_.valid = false;
+    const int rc = List(path, names, &kinds, &st);
+    if (rc == 0 && listed_.Settled(st)) {
+      listed_.path = path;
+      listed_.st = st;
+      listed_.names = names;
+      listed_.kinds = kinds;
+      listed_.valid = true;
+    }
+    return rc;
   }
   int Fchmod(int fd, mode_t mode) override { return Result(::fchmod(fd, mode)); }
   int Ftruncate(int fd, off_t length) override { return Result(::ftruncate(fd, length)); }
@@ -186,12 +211,17 @@ class PosixFs final : public HostFs {
       default: return EntryKind::kOther;
     }
   }
-  static int List(const std::string& path, std::vector<std::string>& names, std::vector<EntryKind>* kinds) {
+  // The names of a directory (and their kinds); settled: where the
+  // directory's stat, made before it is read, is kept when it may stand for
+  // this listing later (st_ino 0 when not).
+  static int List(const std::string& path, std::vector<std::string>& names, std::vector<EntryKind>* kinds,
+                  struct stat* settled = nullptr) {
     names.clear();
     if (kinds) kinds->clear();
     int fd;
     do fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC); while (fd < 0 && errno == EINTR);
     if (fd < 0) return -errno;
+    if (settled && (::fstat(fd, settled) != 0 || SharedOverNetwork(fd))) settled->st_ino = 0;
     // One page at a time: a board's directories are small, and a larger
     // buffer here would only push every call below it onto fresh stack.
     alignas(8) char buf[4096];
@@ -214,6 +244,29 @@ class PosixFs final : public HostFs {
     ::close(fd);
     return err ? -err : 0;
   }
+
+  // The last directory ListDirKinds listed, while it may answer for it.
+  struct Listed {
+    static constexpr int64_t kSettledNs = 2'000'000'000;  // FAT keeps times to 2 s
+    std::mutex mu;
+    bool valid = false;
+    std::string path;
+    struct stat st{};
+    std::vector<std::string> names;
+    std::vector<EntryKind> kinds;
+    static int64_t Ns(const struct timespec& t) { return static_cast<int64_t>(t.tv_sec) * 1'000'000'000 + t.tv_nsec; }
+    // A directory's stat (made before it was read) that a later stat may
+    // stand for: its times are settled when the listing is made.
+    static bool Settled(const struct stat& s) {
+      struct timespec now{};
+      if (s.st_ino == 0 || ::clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+      return Ns(s.st_mtim) <= Ns(now) - kSettledNs && Ns(s.st_ctim) <= Ns(now) - kSettledNs;
+    }
+    bool Same(const struct stat& s) const {
+      return s.st_dev == st.st_dev && s.st_ino == st.st_ino && s.st_size == st.st_size && s.st_mode == st.st_mode &&
+             Ns(s.st_mtim) == Ns(st.st_mtim) && Ns(s.st_ctim) == Ns(st.st_ctim);
+    }
+  } listed_;
 };
 
 // errno -> DOS error number when reading and when writing. ELOOP is a link

@@ -1,14 +1,21 @@
 // Directory search: byte order, the attribute mask (directories, dot files,
-// read-only, special files), FileExists and FileSizeOf.
+// read-only, special files), FileExists and FileSizeOf; one listing of a
+// directory for several lookups in it.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "platform/dos/find.h"
+#include "platform/dos/path.h"
 #include "tests/dos/temp_board.h"
 #include "tests/support/faulty_fs.h"
 
@@ -134,6 +141,164 @@ TEST(FindLargeDirectory, EveryNameOfALongListing) {
   dos::Paths paths{dos::RealHostFs(), env, board.root()};
   EXPECT_EQ(dos::FindFiles(paths, "*.TXT", dos::kAnyFile).size(), 600u);
   EXPECT_TRUE(dos::FileExists(paths, "MESSAGE-FILE-NUMBER-599.TXT"));
+}
+
+// One listing of a directory answers each lookup in it as Resolve and
+// FindAnyNames answer it: the name as written, else the first of its case
+// forms in byte order that is there (a link to nothing is not), a pattern's
+// names whose stat answers. Whether the listing says what each name is or
+// not (a file system without d_type, where every name is looked at).
+struct ListingCase {
+  const char* what;
+  std::function<void(TempBoard&)> lay;  // the directory RA's entries
+};
+
+std::vector<ListingCase> ListingCases() {
+  auto link = [](TempBoard& b, const std::string& to, const std::string& name) {
+    std::filesystem::create_symlink(to, b.Host("RA/" + name));
+  };
+  auto fifo = [](TempBoard& b, const std::string& name) { mkfifo(b.Host("RA/" + name).c_str(), 0644); };
+  return {
+      {"capitals only", [](TempBoard& b) { b.Put("RA/USERON.BBS", "u"); }},
+      {"as written and capitals", [](TempBoard& b) { b.Put("RA/useron.bbs", "l"), b.Put("RA/USERON.BBS", "u"); }},
+      {"two other forms", [](TempBoard& b) { b.Put("RA/uSERON.BBS", "a"), b.Put("RA/Useron.Bbs", "b"); }},
+      {"capitals a link to nothing", [=](TempBoard& b) { link(b, "nothing", "USERON.BBS"), b.Put("RA/Useron.bbs", "x"); }},
+      {"a link to a file", [=](TempBoard& b) { b.Put("RA/real", "r"), link(b, "real", "USERON.BBS"); }},
+      {"a directory", [](TempBoard& b) { b.Put("RA/USERON.BBS/inner", "i"); }},
+      {"a FIFO", [=](TempBoard& b) { fifo(b, "useron.bbs"); }},
+      {"nothing of that name", [](TempBoard& b) { b.Put("RA/USERON.BAK", "k"); }},
+      {"message files of every kind",
+       [=](TempBoard& b) {
+         b.Put("RA/node01.ra", "1"), b.Put("RA/NODE02.RA", "2"), link(b, "nothing", "node03.ra");
+         link(b, "node01.ra", "node04.ra"), b.Put("RA/node05.ra/inner", "5"), fifo(b, "Node06.Ra");
+         b.Put("RA/other.ra", "o");
+       }},
+      {"message files, the first a link to nothing",
+       [=](TempBoard& b) { link(b, "nothing", "node01.ra"), b.Put("RA/node02.ra", "2"), b.Put("RA/node03.ra", "3"); }},
+  };
+}
+
+TEST(DirListing, AnswersAsResolveAndFindAnyNames) {
+  for (const ListingCase& c : ListingCases()) {
+    for (bool kinds : {true, false}) {
+      SCOPED_TRACE(std::string(c.what) + (kinds ? "" : ", no kinds listed"));
+      TempBoard board;
+      board.Put("RA/.keep", "");
+      c.lay(board);
+      testing_support::FaultyFs fs;
+      fs.ListWithoutKinds(!kinds);
+      dos::Environment env{std::map<std::string, std::string>{{"DOS_DRIVE_C", board.root()}}};
+      dos::Paths paths{fs, env, board.root()};
+      dos::DirListing dir;
+      ASSERT_TRUE(dir.List(paths, "C:\\RA\\"));
+      for (const char* name : {"useron.bbs", "USERON.BBS", "Kestrix.Use"}) {
+        const dos::Resolved want = paths.Resolve(std::string("C:\\RA\\") + name), got = dir.Find(name);
+        EXPECT_EQ(got.error, want.error) << name;
+        EXPECT_EQ(got.exists, want.exists) << name;
+        EXPECT_EQ(got.isDir, want.isDir) << name;
+        if (want.exists) {
+          EXPECT_EQ(got.host, want.host) << name;
+        }
+      }
+      // FindAnyNames as it was: the matches in byte order whose stat answers.
+      std::vector<std::string> names, want;
+      ASSERT_EQ(fs.ListDir(board.Host("RA"), names), 0);
+      std::sort(names.begin(), names.end());
+      struct stat st{};
+      for (const std::string& n : names)
+        if (dos::WildcardMatch("node*.ra", n) && ::stat((board.Host("RA") + "/" + n).c_str(), &st) == 0) want.push_back(n);
+      EXPECT_EQ(dir.AnyNames("node*.ra"), want);
+      EXPECT_EQ(dos::FindAnyNames(paths, "C:\\RA\\node*.ra"), want);
+    }
+  }
+}
+
+// A directory that may be listed but not searched: no name in it answers
+// a stat, so none is found, though the listing says what each one is.
+TEST(DirListing, NothingIsFoundInADirectoryThatCannotBeSearched) {
+  if (geteuid() == 0) GTEST_SKIP() << "root searches every directory";
+  TempBoard board;
+  board.Put("RA/node01.ra", "1");
+  board.Put("RA/node02.ra", "2");
+  chmod(board.Host("RA").c_str(), 0644);
+  dos::Environment env{std::map<std::string, std::string>{{"DOS_DRIVE_C", board.root()}}};
+  dos::Paths paths{dos::RealHostFs(), env, board.root()};
+  dos::DirListing dir;
+  ASSERT_TRUE(dir.List(paths, "C:\\RA\\"));
+  EXPECT_TRUE(dir.AnyNames("node*.ra").empty());
+}
+
+// The real file system answers a directory listed again while unchanged
+// from its last listing: whatever changes in it, and however soon, the next
+// listing has it. Each change in a directory of its own, both fresh (never
+// answered from a listing) and settled (its times two seconds old, the
+// listing before the change answered from the one before it).
+TEST(ListDirKinds, EveryChangeIsInTheNextListing) {
+  using Kind = dos::HostFs::EntryKind;
+  struct Change {
+    const char* what;
+    std::function<void(TempBoard&, const std::string& dir)> make;
+  };
+  const std::vector<Change> changes = {
+      {"a file made", [](TempBoard& b, const std::string& d) { b.Put(d + "/second", "2"); }},
+      {"a file removed", [](TempBoard& b, const std::string& d) { std::filesystem::remove(b.Host(d + "/first")); }},
+      {"a file renamed",
+       [](TempBoard& b, const std::string& d) { std::filesystem::rename(b.Host(d + "/first"), b.Host(d + "/third")); }},
+      {"a link made",
+       [](TempBoard& b, const std::string& d) { std::filesystem::create_symlink("nothing", b.Host(d + "/link")); }},
+      {"a directory made", [](TempBoard& b, const std::string& d) { std::filesystem::create_directory(b.Host(d + "/sub")); }},
+      {"a file renamed over another",
+       [](TempBoard& b, const std::string& d) {
+         b.Put(d + "/x", "x");
+         std::filesystem::rename(b.Host(d + "/x"), b.Host(d + "/first"));
+       }},
+      {"a link put in a file's place",
+       [](TempBoard& b, const std::string& d) {
+         std::filesystem::remove(b.Host(d + "/first"));
+         std::filesystem::create_symlink("nothing", b.Host(d + "/first"));
+       }},
+      {"the times put back after a change",
+       [](TempBoard& b, const std::string& d) {
+         struct stat st{};
+         ASSERT_EQ(::stat(b.Host(d).c_str(), &st), 0);
+         b.Put(d + "/second", "2");
+         const struct timespec was[2] = {st.st_atim, st.st_mtim};
+         ASSERT_EQ(utimensat(AT_FDCWD, b.Host(d).c_str(), was, 0), 0);
+       }},
+  };
+  dos::HostFs& fs = dos::RealHostFs();
+  auto listing = [&fs](const std::string& host) {
+    std::vector<std::string> names;
+    std::vector<Kind> kinds;
+    EXPECT_EQ(fs.ListDirKinds(host, names, kinds), 0);
+    EXPECT_EQ(names.size(), kinds.size());
+    std::map<std::string, Kind> got;
+    for (size_t i = 0; i < names.size() && i < kinds.size(); ++i) got[names[i]] = kinds[i];
+    return got;
+  };
+  TempBoard board;
+  for (const char* age : {"fresh", "settled"})
+    for (size_t i = 0; i < changes.size(); ++i) board.Put(std::string(age) + std::to_string(i) + "/first", "1");
+  ::sleep(2);
+  for (const char* age : {"settled", "fresh"}) {
+    for (size_t i = 0; i < changes.size(); ++i) {
+      SCOPED_TRACE(std::string(changes[i].what) + ", " + age);
+      const std::string dir = std::string(age) + std::to_string(i);
+      if (age[0] == 'f') board.Put(dir + "/new", "n");
+      (void)listing(board.Host(dir));
+      (void)listing(board.Host(dir));
+      changes[i].make(board, dir);
+      std::map<std::string, Kind> want;
+      for (const auto& e : std::filesystem::directory_iterator(board.Host(dir))) {
+        const auto t = e.symlink_status().type();
+        want[e.path().filename().string()] = t == std::filesystem::file_type::regular     ? Kind::kFile
+                                             : t == std::filesystem::file_type::directory ? Kind::kDirectory
+                                             : t == std::filesystem::file_type::symlink   ? Kind::kLink
+                                                                                          : Kind::kOther;
+      }
+      EXPECT_EQ(listing(board.Host(dir)), want);
+    }
+  }
 }
 
 }  // namespace

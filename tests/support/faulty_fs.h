@@ -11,7 +11,8 @@
 // A path part narrows a rule to calls on a host path containing it; calls on
 // a descriptor match by the path it was opened with, Rename by either name.
 // ListInReverseOrder makes listings come in descending byte order, to show
-// that what claims byte order does not just inherit the directory's order.
+// that what claims byte order does not just inherit the directory's order;
+// ListWithoutKinds hides what the listing says each name is.
 #pragma once
 
 #include <sys/stat.h>
@@ -52,6 +53,8 @@ class FaultyFs final : public dos::HostFs {
   }
   void Clear() { rules_.clear(); }
   void ListInReverseOrder(bool on) { reverse_ = on; }
+  // Listings that say no name's kind, as a file system without d_type does.
+  void ListWithoutKinds(bool on) { noKinds_ = on; }
 
   // Calls of op made so far (failed ones included).
   int Calls(Op op) const {
@@ -121,6 +124,7 @@ class FaultyFs final : public dos::HostFs {
   int ListDirKinds(const std::string& path, std::vector<std::string>& names, std::vector<EntryKind>& kinds) override {
     if (const Rule* r = Hit(Op::ListDir, path)) return -r->err;
     int rc = inner_.ListDirKinds(path, names, kinds);
+    if (noKinds_) kinds.assign(names.size(), EntryKind::kUnknown);
     if (reverse_) {
       std::vector<size_t> order(names.size());
       for (size_t i = 0; i < order.size(); ++i) order[i] = i;
@@ -206,6 +210,7 @@ class FaultyFs final : public dos::HostFs {
   std::map<Op, int> calls_;
   std::map<int, std::string> fdPaths_;
   bool reverse_ = false;
+  bool noKinds_ = false;
 };
 
 }  // namespace testing_support
