@@ -113,6 +113,8 @@ class FossilDriver final : public Driver {
   void Say(const Port& p, const std::string& text);
   void Drop(Port& p, const std::string& why);
   void WriteNow(Port& p);
+  enum class Waited { kGoOn, kDropped, kHeldBack };
+  Waited WaitForLink(Port& p, int64_t start);
   bool Drain(Port& p, size_t wantFree);
   bool StatusRoom(Port& p, int64_t now);
   void Queue(Port& p, const uint8_t* bytes, size_t n);
@@ -163,34 +165,45 @@ void FossilDriver::WriteNow(Port& p) {
   if (p.Pending() == 0) p.outHead = p.outTail = 0;
 }
 
+// One wait for the link to take output, after a write that left bytes
+// over; start is when it last took any. Flow control that held it back for
+// the whole time-out (measured on the clock, restarted by every byte the
+// link takes) gives kHeldBack; a link that timed out once gets no second
+// long wait until it takes bytes again.
+FossilDriver::Waited FossilDriver::WaitForLink(Port& p, int64_t start) {
+  const int64_t now = clock_.MonotonicMs();
+  if (GivingUp(now - start)) {
+    Drop(p, "the door is being stopped and the caller takes no output");
+    return Waited::kDropped;
+  }
+  if (p.stuck) return Waited::kHeldBack;
+  if (now - start >= tuning_.transmitTimeoutMs) {
+    p.stuck = true;
+    Say(p, "flow control held output back for " + std::to_string(tuning_.transmitTimeoutMs / 1000) + " s");
+    return Waited::kHeldBack;
+  }
+  if (!p.link->WaitWritable(tuning_.waitSliceMs)) {
+    Drop(p, "hang-up");
+    return Waited::kDropped;
+  }
+  if (tuning_.afterWaitSlice) tuning_.afterWaitSlice();
+  return Waited::kGoOn;
+}
+
 // Writes until wantFree bytes are free, waiting for the link in slices. Gives
-// false when flow control held it back for the whole time-out (measured on
-// the clock, restarted by every byte the link takes); a link that timed out
-// once gets no second long wait until it takes bytes again.
+// false when flow control held it back for the whole time-out.
 bool FossilDriver::Drain(Port& p, size_t wantFree) {
   int64_t start = clock_.MonotonicMs();
   for (;;) {
     size_t before = p.Pending();
     WriteNow(p);
     if (p.state != PortState::kOpen || p.Free() >= wantFree) return true;
-    int64_t now = clock_.MonotonicMs();
-    if (p.Pending() < before) {
-      start = now;
-    } else if (GivingUp(now - start)) {
-      Drop(p, "the door is being stopped and the caller takes no output");
-      return true;
-    } else if (p.stuck) {
-      return false;
-    } else if (now - start >= tuning_.transmitTimeoutMs) {
-      p.stuck = true;
-      Say(p, "flow control held output back for " + std::to_string(tuning_.transmitTimeoutMs / 1000) + " s");
-      return false;
+    if (p.Pending() < before) start = clock_.MonotonicMs();
+    switch (WaitForLink(p, start)) {
+      case Waited::kGoOn: break;
+      case Waited::kDropped: return true;
+      case Waited::kHeldBack: return false;
     }
-    if (!p.link->WaitWritable(tuning_.waitSliceMs)) {
-      Drop(p, "hang-up");
-      return true;
-    }
-    if (tuning_.afterWaitSlice) tuning_.afterWaitSlice();
   }
 }
 
@@ -261,21 +274,35 @@ const std::string& FossilDriver::Wire(Port& p, std::string_view bytes) {
 // run that does not fit beside what is buffered waits for the buffer to be
 // written out first, so a slow caller's bytes are not moved up the buffer
 // each time the link takes a few. A run of half a buffer or more, with
-// nothing before it, is written straight from where it lies for as long as
-// the link takes it at once.
+// nothing before it, is written straight from where it lies, waiting for
+// the link as the buffer's bytes wait: it is never copied.
 uint8_t FossilDriver::QueueBlock(Port& p, const uint8_t* data, size_t n) {
   if (p.Pending() > 0 && (p.Free() < n || n >= p.outSize / 2) && !Drain(p, p.outSize)) return kTransmitFailed;
-  while (n >= p.outSize / 2 && p.Pending() == 0 && p.state == PortState::kOpen) {
-    IoResult r = p.link->Write(data, n);
-    if (r.status == IoStatus::kClosed) {
-      Drop(p, r.error ? std::strerror(r.error) : "write refused");
-      return 0;
+  if (n >= p.outSize / 2 && p.Pending() == 0) {
+    int64_t start = clock_.MonotonicMs();
+    while (n > 0 && p.state == PortState::kOpen) {
+      IoResult r = p.link->Write(data, n);
+      if (r.status == IoStatus::kClosed) {
+        Drop(p, r.error ? std::strerror(r.error) : "write refused");
+        return 0;
+      }
+      if (r.status != IoStatus::kWouldBlock && r.count > 0) {
+        p.stuck = false;
+        p.fullSinceMs = -1;
+        data += r.count;
+        n -= r.count;
+        start = clock_.MonotonicMs();
+        continue;
+      }
+      // A link that timed out once is not waited for again: what fits is
+      // buffered, as any other output would be.
+      if (p.stuck && n <= p.Free()) break;
+      switch (WaitForLink(p, start)) {
+        case Waited::kGoOn: break;
+        case Waited::kDropped: return 0;
+        case Waited::kHeldBack: return kTransmitFailed;
+      }
     }
-    if (r.status == IoStatus::kWouldBlock || r.count == 0) break;
-    p.stuck = false;
-    p.fullSinceMs = -1;
-    data += r.count;
-    n -= r.count;
   }
   if (p.state != PortState::kOpen) return 0;
   while (n > 0) {
