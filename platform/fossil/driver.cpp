@@ -273,12 +273,14 @@ const std::string& FossilDriver::Wire(Port& p, std::string_view bytes) {
 // Queues a run of wire bytes, writing and waiting for room as it fills. A
 // run that does not fit beside what is buffered waits for the buffer to be
 // written out first, so a slow caller's bytes are not moved up the buffer
-// each time the link takes a few. A run of half a buffer or more, with
-// nothing before it, is written straight from where it lies, waiting for
-// the link as the buffer's bytes wait: it is never copied.
+// each time the link takes a few. A run of a quarter of the buffer or more
+// (a shown file's batch), with nothing before it, is written straight from
+// where it lies, waiting for the link as the buffer's bytes wait: it is
+// never copied.
 uint8_t FossilDriver::QueueBlock(Port& p, const uint8_t* data, size_t n) {
-  if (p.Pending() > 0 && (p.Free() < n || n >= p.outSize / 2) && !Drain(p, p.outSize)) return kTransmitFailed;
-  if (n >= p.outSize / 2 && p.Pending() == 0) {
+  const bool straight = n >= p.outSize / 4;
+  if (p.Pending() > 0 && (p.Free() < n || straight) && !Drain(p, p.outSize)) return kTransmitFailed;
+  if (straight && p.Pending() == 0) {
     int64_t start = clock_.MonotonicMs();
     while (n > 0 && p.state == PortState::kOpen) {
       IoResult r = p.link->Write(data, n);

@@ -165,8 +165,8 @@ namespace {
 
 // Before a key wait the driver gives back the pages a burst of output
 // reached; what is sent afterwards, and what had not gone out yet, arrives
-// whole. A block of half the buffer or more never reaches its pages: it is
-// written from where it lies, however slowly the link takes it.
+// whole. A block of a quarter of the buffer or more never reaches its
+// pages: it is written from where it lies, however slowly the link takes it.
 TEST(BufferingShrink, GivesBackOnlyAnEmptiedBufferAndLosesNoOutput) {
   struct Row {
     size_t burst;
@@ -175,7 +175,7 @@ TEST(BufferingShrink, GivesBackOnlyAnEmptiedBufferAndLosesNoOutput) {
     bool gaveBack;
   };
   for (const Row& row : {Row{1000, 1000, true, false}, Row{100000, 10000, true, true},
-                         Row{100000, 100000, true, false}, Row{100000, 10000, false, false}}) {
+                         Row{100000, 50000, true, false}, Row{100000, 10000, false, false}}) {
     SCOPED_TRACE(std::to_string(row.burst) + " in " + std::to_string(row.piece) +
                  (row.callerReads ? " read" : " held"));
     SocketPair sp;
