@@ -15,7 +15,7 @@ namespace door {
 
 namespace {
 constexpr uint8_t kBell = 7, kBackspace = 8, kFormFeed = 12, kEsc = 27;
-constexpr size_t kFirstBatch = 4096, kMaxBatch = 65536;  // a shown file's batches
+constexpr size_t kFirstBatch = 4096, kMaxBatch = 262144;  // a shown file's batches
 constexpr int64_t kSlowSendMs = 20;  // a send that took longer waited for the link
 constexpr int64_t kPaceMs = 100;     // on a slow link, a batch is what it takes in about this long
 constexpr int kSessionRows = 23;     // rows 1-23 scroll under the status line
@@ -334,12 +334,14 @@ void SessionIo::SendFileBatch(std::string_view bytes) {
   // slow caller, and the next batch is then what the link took in about
   // kPaceMs, so the mirror moves on in steps the sysop can follow (line by
   // line on a modem's line) while a fast network caller still costs a
-  // batch, not a send, a status call and a mirror draw a line.
+  // batch, not a send, a status call and a mirror draw a line. With nobody
+  // able to see the sysop's screen (no console, no watcher) there is no
+  // mirror to keep moving: batches stay as large as on a fast link.
   dos::Clock& clock = clock_;
   const int64_t t0 = clock.MonotonicMs();
   (void)Emit(bytes, Copy::kFileLines);
   const int64_t took = clock.MonotonicMs() - t0;
-  if (took > kSlowSendMs)
+  if (took > kSlowSendMs && term_.SysopScreenVisible())
     batchLimit_ = std::min<size_t>(kMaxBatch, bytes.size() * static_cast<size_t>(kPaceMs) / static_cast<size_t>(took));
   else
     batchLimit_ = std::min(kMaxBatch, std::max(kFirstBatch, batchLimit_ * 2));

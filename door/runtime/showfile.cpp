@@ -403,9 +403,11 @@ void FileDisplay::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptC
   }
 
   dos::TextFile f(p_.paths);
-  // DOS read shown files 4 KiB at a time to spare its memory; here a large
-  // file is read in as few calls as cat makes. Lines come out the same.
-  f.SetBufferSize(65536);
+  // DOS read shown files 4 KiB at a time to spare its memory; here a file
+  // is read 64 KiB at a time, and a large one 256 KiB at a time, as few
+  // calls as cat makes, each read a batch for the caller and one draw of
+  // the sysop's copy. Lines come out the same.
+  f.SetBufferSize(65536, 262144);
   if (f.Reset(name) != 0) {
     p_.io.SendText(Color::kBlue, "ShowFile Error: missing file: ");
     p_.io.SendLine(Color::kMagenta, name);

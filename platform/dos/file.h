@@ -97,7 +97,13 @@ class TextFile {
   [[nodiscard]] int WriteLine(std::string_view text);  // text + CR LF
   [[nodiscard]] int Close();
   bool IsOpen() const { return fd_ >= 0; }
-  void SetBufferSize(size_t n) { bufSize_ = n ? n : 1; }
+  void SetBufferSize(size_t n) { bufSize_ = largeBufSize_ = n ? n : 1; }
+  // Reads of n bytes, and of large bytes once one read has filled n whole
+  // (a large file is read in fewer calls, a small one takes no more room).
+  void SetBufferSize(size_t n, size_t large) {
+    SetBufferSize(n);
+    largeBufSize_ = std::max(bufSize_, large);
+  }
   // Reads no more than n bytes of the open file: past them it ends, as if
   // the file did (a small file that turns out to be huge is not read whole).
   void LimitRead(uint64_t n) { readLeft_ = n; }
@@ -135,7 +141,8 @@ class TextFile {
   bool writing_ = false;
   Bytes buf_;
   size_t pos_ = 0;
-  size_t bufSize_ = 4096;
+  size_t bufSize_ = 4096, largeBufSize_ = 4096;
+  bool large_ = false;  // a read has filled bufSize_ whole
   std::string atomicTarget_;  // host path of the file the temporary replaces
   std::string atomicTemp_;
   uint64_t readLeft_ = UINT64_MAX;  // bytes a read may still take (LimitRead)

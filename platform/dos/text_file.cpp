@@ -42,6 +42,7 @@ void TextFile::Start(int fd, bool writing) {
   atomicTarget_.clear();
   atomicTemp_.clear();
   readLeft_ = UINT64_MAX;
+  large_ = false;
   deferredError_ = 0;
   errorReported_ = false;
 }
@@ -142,9 +143,10 @@ int TextFile::Fill() {
   // One read: what is there now. A short one needs no second read to prove
   // the end, since every reader of the buffer fills it again when it runs out.
   if (readLeft_ == 0) return 0;
-  const auto want = static_cast<size_t>(std::min<uint64_t>(bufSize_, readLeft_));
+  const auto want = static_cast<size_t>(std::min<uint64_t>(large_ ? largeBufSize_ : bufSize_, readLeft_));
   const ssize_t got = paths_.fs().Read(fd_, buf_.Room(want), want);
   if (got < 0) return DosErrorFromErrno(static_cast<int>(got), false);
+  if (static_cast<size_t>(got) >= bufSize_) large_ = true;
   buf_.Took(static_cast<size_t>(got));
   readLeft_ -= static_cast<uint64_t>(got);
   return 0;

@@ -60,6 +60,13 @@ struct Port {
   int64_t outSinceMs = 0;    // when the oldest pending byte was queued
   int64_t fullSinceMs = -1;  // when status first found the buffer full
   bool stuck = false;        // flow control outlasted the time-out: no more long waits
+  // The far end's pace once it held output back: when a write first left
+  // bytes over, and the bytes it has taken since.
+  int64_t paceSinceMs = -1;
+  size_t paceBytes = 0;
+  void Took(size_t n) {
+    if (paceSinceMs >= 0) paceBytes += n;
+  }
 
   std::string in;  // receive buffer; unread bytes start at inHead
   size_t inHead = 0;
@@ -159,6 +166,7 @@ void FossilDriver::WriteNow(Port& p) {
     }
     if (r.status == IoStatus::kWouldBlock || r.count == 0) break;
     p.outHead += r.count;
+    p.Took(r.count);
     p.stuck = false;
     p.fullSinceMs = -1;
   }
@@ -172,6 +180,7 @@ void FossilDriver::WriteNow(Port& p) {
 // long wait until it takes bytes again.
 FossilDriver::Waited FossilDriver::WaitForLink(Port& p, int64_t start) {
   const int64_t now = clock_.MonotonicMs();
+  if (p.paceSinceMs < 0) p.paceSinceMs = now;
   if (GivingUp(now - start)) {
     Drop(p, "the door is being stopped and the caller takes no output");
     return Waited::kDropped;
@@ -289,6 +298,7 @@ uint8_t FossilDriver::QueueBlock(Port& p, const uint8_t* data, size_t n) {
         return 0;
       }
       if (r.status != IoStatus::kWouldBlock && r.count > 0) {
+        p.Took(r.count);
         p.stuck = false;
         p.fullSinceMs = -1;
         data += r.count;
@@ -517,13 +527,19 @@ void FossilDriver::WaitSent(uint16_t port) {
   // Then the link's own queue, for as long as the far end keeps taking it
   // (counted in real milliseconds slept, whatever the clock does). Each look
   // sleeps about as long as the rest takes at the pace the far end has
-  // taken it so far (doubling from 1 ms while it has taken nothing), at most
-  // kSentLookMs: a slow caller taking a long queue costs a few wake-ups a
-  // second, and the wait still ends soon after the last byte is taken.
+  // taken it so far, at most kSentLookMs: first at the pace it took the
+  // output while it held it back (doubling from 1 ms when it never did),
+  // then at the pace it takes this queue. A slow caller taking a long queue
+  // costs a few wake-ups a second, and the wait still ends soon after the
+  // last byte is taken.
   size_t queued = p->state == PortState::kOpen ? p->link->Queued() : 0;
   const size_t first = queued;
-  int64_t slept = 0;
-  for (int64_t still = 0, slice = 1; queued > 0 && still < kSentStallMs && !GivingUp(still);) {
+  int64_t slept = 0, slice = 1;
+  if (const int64_t held = clock_.MonotonicMs() - p->paceSinceMs; p->paceSinceMs >= 0 && held > 0 && p->paceBytes > 0)
+    slice = std::clamp<int64_t>(static_cast<int64_t>(queued * static_cast<size_t>(held) / p->paceBytes), 1, kSentLookMs);
+  p->paceSinceMs = -1;
+  p->paceBytes = 0;
+  for (int64_t still = 0; queued > 0 && still < kSentStallMs && !GivingUp(still);) {
     std::this_thread::sleep_for(std::chrono::milliseconds(slice));
     slept += slice;
     still += slice;
