@@ -191,7 +191,12 @@ FossilDriver::Waited FossilDriver::WaitForLink(Port& p, int64_t start) {
     Say(p, "flow control held output back for " + std::to_string(tuning_.transmitTimeoutMs / 1000) + " s");
     return Waited::kHeldBack;
   }
-  if (!p.link->WaitWritable(tuning_.waitSliceMs)) {
+  // A look ends when the link can take output again (a socket once three
+  // quarters of its room are free), at a signal, or after the slice, cut
+  // short so that the time-out or a stop is acted on when it falls due.
+  int64_t slice = std::min<int64_t>(tuning_.waitSliceMs, tuning_.transmitTimeoutMs - (now - start));
+  if (tuning_.stopping && tuning_.stopping()) slice = std::min(slice, tuning_.stoppingDrainMs - (now - start));
+  if (!p.link->WaitWritable(static_cast<int>(std::max<int64_t>(slice, 1)))) {
     Drop(p, "hang-up");
     return Waited::kDropped;
   }
