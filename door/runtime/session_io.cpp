@@ -128,22 +128,45 @@ void SessionIo::SendBlock(std::string_view bytes) {
 void SessionIo::SetColor(Color c) { EmitColour(c); }
 
 // The lines of a batch gathered in filePending_, by their marks.
+// Each kind of lines tells where line i ends (End), where the plain lines
+// from line m on end (PlainUntil: m itself when it is not plain), and the
+// longest of the plain lines [from, to).
 struct SessionIo::MarkedLines {
   std::span<const LineMark> marks;
   size_t size() const { return marks.size(); }
   size_t End(size_t i) const { return marks[i].end; }
-  uint8_t PlainLength(size_t i) const { return marks[i].plainLength; }
+  size_t PlainUntil(size_t m) const {
+    while (m < marks.size() && marks[m].plainLength != kNotPlain) ++m;
+    return m;
+  }
+  size_t Longest(size_t from, size_t to) const {
+    uint8_t most = 0;
+    for (size_t i = from; i < to; ++i) most = std::max(most, marks[i].plainLength);
+    return most;
+  }
 };
 
 // The lines of a batch sent from where they lie: all of them glyphs and CR
 // LF, ends[i] where line i ends, counted from base (where the batch begins).
+// A line is plain here when it is narrower than the screen: its end lies
+// at most kCols + 1 bytes (its CR LF included) past the one before.
 struct SessionIo::PlainRun {
   std::span<const uint32_t> ends;
   size_t base;
   size_t size() const { return ends.size(); }
   size_t End(size_t i) const { return ends[i] - base; }
-  uint8_t PlainLength(size_t i) const {
-    return MarkOf(0, true, ends[i] - (i == 0 ? base : ends[i - 1]) - 2).plainLength;
+  uint32_t Begin(size_t i) const { return i == 0 ? static_cast<uint32_t>(base) : ends[i - 1]; }
+  size_t PlainUntil(size_t m) const {
+    constexpr uint32_t kWidest = screen::kCols + 1;
+    for (uint32_t before = m < ends.size() ? Begin(m) : 0; m < ends.size(); before = ends[m], ++m)
+      if (ends[m] - before > kWidest) break;
+    return m;
+  }
+  size_t Longest(size_t from, size_t to) const {
+    if (from >= to) return 0;
+    uint32_t most = ends[from] - Begin(from);
+    for (size_t i = from + 1; i < to; ++i) most = std::max(most, ends[i] - ends[i - 1]);
+    return most - 2;
   }
 };
 
@@ -216,22 +239,15 @@ void SessionIo::ToSysopLines(std::string_view bytes, const Lines& lines, bool be
   screen::ScreenWriter& w = term_.writer();
   const size_t n = lines.size();
   size_t pos = 0, m = 0;
-  size_t runEnd = 0;  // lines [m, runEnd) are plain, once m < runEnd
+  size_t runEnd = 0;  // lines [m, runEnd) are plain, once m < runEnd (m itself is not when runEnd == m)
   while (m < n) {
-    size_t run = 0;  // plain lines in a row from m
-    if (lines.PlainLength(m) != kNotPlain) {
-      if (runEnd <= m) {
-        runEnd = m + 1;
-        while (runEnd < n && lines.PlainLength(runEnd) != kNotPlain) ++runEnd;
-      }
-      run = runEnd - m;
-    }
+    if (runEnd <= m) runEnd = lines.PlainUntil(m);
+    const size_t run = runEnd > m ? runEnd - m : 0;  // plain lines in a row from m
     if (run >= kSessionRows + 1 && term_.stream().InText() && screen.CursorRow() == kSessionRows &&
         screen.CursorCol() == 1) {
       ToSysopFile(bytes.substr(pos, lines.End(m) - pos), bells);
       const size_t hidden = run - kSessionRows;  // the first and the last 22 are drawn
-      uint8_t longest = 0;
-      for (size_t h = m + 1; h <= m + hidden; ++h) longest = std::max(longest, lines.PlainLength(h));
+      const size_t longest = lines.Longest(m + 1, m + hidden + 1);
       if (longest > 0) w.ClearRect(1, kSessionRows, longest, kSessionRows, w.Attr());
       m += hidden;
       pos = lines.End(m);
