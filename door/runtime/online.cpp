@@ -55,13 +55,24 @@ constexpr uint8_t kStatusDoor = 3, kStatusDoorActivity = 6;
 
 }  // namespace
 
-void DecodeUseron(const uint8_t* rec, bool newLayout, UseronRecord& r) {
+UseronFields UseronFieldsOf(const uint8_t* rec, bool newLayout) {
   const UseronLayout& l = newLayout ? kNewLayout : kOldLayout;
-  r.Name.assign(common::TextView(rec, 0, 35));
-  r.BaudRate = static_cast<uint16_t>(rec[l.baud] | rec[l.baud + 1] << 8);
-  r.City.assign(common::TextView(rec, l.city, 25));
-  r.DoNotDisturb = rec[l.doNotDisturb];
-  r.Status = rec[l.status];
+  UseronFields f;
+  f.Name = common::TextView(rec, 0, 35);
+  f.BaudRate = static_cast<uint16_t>(rec[l.baud] | rec[l.baud + 1] << 8);
+  f.City = common::TextView(rec, l.city, 25);
+  f.DoNotDisturb = rec[l.doNotDisturb];
+  f.Status = rec[l.status];
+  return f;
+}
+
+void DecodeUseron(const uint8_t* rec, bool newLayout, UseronRecord& r) {
+  const UseronFields f = UseronFieldsOf(rec, newLayout);
+  r.Name.assign(f.Name);
+  r.BaudRate = f.BaudRate;
+  r.City.assign(f.City);
+  r.DoNotDisturb = f.DoNotDisturb;
+  r.Status = f.Status;
 }
 
 UseronRecord DecodeUseron(const uint8_t* rec, bool newLayout) {
@@ -180,9 +191,8 @@ bool UseronFile::Next(UseronRecord& r) {
   return err == 0;
 }
 
-int UseronFile::Read(UseronRecord& r) {
+int UseronFile::NextRecord(const uint8_t*& rec) {
   if (static_cast<uint32_t>(line_) >= reads_) return -1;
-  const uint8_t* rec = nullptr;
   if (own_) {
     const size_t size = newLayout_ ? kUseronNewSize : kUseronOldSize;
     rec = reinterpret_cast<const uint8_t*>(snapshot_.data()) + static_cast<size_t>(line_) * size;
@@ -191,8 +201,21 @@ int UseronFile::Read(UseronRecord& r) {
     if (const int err = file_.Next(rec); err != 0) return err;
   }
   ++line_;
-  DecodeUseron(rec, newLayout_, r);
   return 0;
+}
+
+int UseronFile::Read(UseronRecord& r) {
+  const uint8_t* rec = nullptr;
+  const int err = NextRecord(rec);
+  if (err == 0) DecodeUseron(rec, newLayout_, r);
+  return err;
+}
+
+int UseronFile::Read(UseronFields& r) {
+  const uint8_t* rec = nullptr;
+  const int err = NextRecord(rec);
+  if (err == 0) r = UseronFieldsOf(rec, newLayout_);
+  return err;
 }
 
 MultiNode::MultiNode(const NodeSeams& n) : n_(n), scratch_(std::make_unique<Scratch>()) {}
@@ -368,7 +391,7 @@ void MultiNode::WhoIsOnline() {
   // Each row is built in one buffer and goes out as one run; the buffers
   // and the record keep their capacity from row to row.
   std::string& row = scratch_->row;
-  UseronRecord r;
+  UseronFields r;
   for (int got; (got = useron.Read(r)) != -1;) {
     check(got);
     std::string_view activity;
@@ -391,14 +414,18 @@ void MultiNode::WhoIsOnline() {
     const std::string_view statusText = status < kStatusTexts.size()   ? std::string_view(kStatusTexts[status])
                                         : status == kStatusDoorActivity ? std::string_view(doorActivity)
                                                                         : std::string_view();
+    char digits[16];
+    auto number = [&digits](unsigned v) {
+      return std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
+    };
     row.clear();
     AppendPadRight(row, r.Name, 18);
     row += ' ';
     const size_t lineAt = row.size();
     // Line, speed and status share their colour: one piece.
-    AppendPadLeft(row, IntToStr(n), 3);
+    AppendPadLeft(row, number(static_cast<unsigned>(n)), 3);
     row += "     ";
-    AppendPadRight(row, WordToStr(r.BaudRate), 7);
+    AppendPadRight(row, number(r.BaudRate), 7);
     row += "   ";
     AppendPadRight(row, statusText, 15);
     row += ' ';

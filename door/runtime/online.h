@@ -30,9 +30,17 @@ struct UseronRecord {
 constexpr size_t kUseronOldSize = 67;   // RemoteAccess 1.x
 constexpr size_t kUseronNewSize = 104;  // RemoteAccess 2.x
 
+// The same fields as they lie in a record read (valid while it is).
+struct UseronFields {
+  std::string_view Name, City;
+  uint16_t BaudRate = 0;
+  uint8_t DoNotDisturb = 0, Status = 0;
+};
+
 // Decodes a record of the given layout (rec holds its whole size).
 UseronRecord DecodeUseron(const uint8_t* rec, bool newLayout);
 void DecodeUseron(const uint8_t* rec, bool newLayout, UseronRecord& r);
+UseronFields UseronFieldsOf(const uint8_t* rec, bool newLayout);
 // Encodes a record of the 104-byte layout for line; bytes no field names
 // are zero.
 void EncodeUseronNew(const UseronRecord& r, int line, uint8_t* rec);
@@ -108,12 +116,17 @@ class UseronFile {
   // record's texts keep their capacity from one call to the next.
   bool Next(UseronRecord& r);
   // The same giving a read's failure rather than ending the program with
-  // it: 0 with r read, -1 after the last record, or the DOS error.
+  // it: 0 with r read, -1 after the last record, or the DOS error. The
+  // fields read where they lie are valid until the next read.
   [[nodiscard]] int Read(UseronRecord& r);
+  [[nodiscard]] int Read(UseronFields& r);
   int line() const { return line_; }
   bool newLayout() const { return newLayout_; }
 
  private:
+  // The next record where it lies: 0, -1 after the last, or the DOS error.
+  int NextRecord(const uint8_t*& rec);
+
   const dos::Paths& paths_;
   dos::Clock& clock_;  // the roster's claim waits
   RecordReader file_;

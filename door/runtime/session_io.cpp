@@ -445,7 +445,9 @@ void SessionIo::ToSysopRun() {
 void SessionIo::BeginRows() {
   rowBytes_.clear();
   rowPieces_.clear();
-  rowLimit_ = kFirstBatch;
+  // The link's pace as the last rows found it: a listing after the first
+  // goes out in the batches its link took then.
+  if (rowLimit_ == 0) rowLimit_ = kFirstBatch;
 }
 
 void SessionIo::SendRow(std::span<const ColorText> pieces) {
@@ -480,7 +482,7 @@ void SessionIo::SendRowBatch() {
   (void)Emit(rowBytes_, Copy::kRows);
   const int64_t took = clock_.MonotonicMs() - t0;
   if (took > kSlowSendMs)
-    rowLimit_ = rowBytes_.size() * static_cast<size_t>(kPaceMs) / static_cast<size_t>(took);
+    rowLimit_ = std::max<size_t>(1, rowBytes_.size() * static_cast<size_t>(kPaceMs) / static_cast<size_t>(took));
   else
     rowLimit_ = std::min(kMaxBatch, std::max(kFirstBatch, rowLimit_ * 2));
   rowBytes_.clear();

@@ -257,7 +257,7 @@ class SessionIo {
   std::string rowBytes_;
   std::vector<RowPiece> rowPieces_;
   Color rowsFrom_;         // the colour before the gathered rows
-  size_t rowLimit_ = 0;    // a batch is sent once it holds this much
+  size_t rowLimit_ = 0;    // a batch is sent once it holds this much (0: no rows sent yet)
   // How ToSysopRows sees a batch: each row's pieces [from, to) and whether
   // it is plain (glyphs only, narrower than the screen); plain rows in a
   // row from each; the attributes hidden rows leave on row 23.
