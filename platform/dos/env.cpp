@@ -1,28 +1,34 @@
 // The process environment as a table.
 #include "platform/dos/env.h"
 
+#include <cstring>
 #include <string_view>
 
 extern char** environ;
 
 namespace dos {
 
+Environment::Environment(std::map<std::string, std::string> vars) {
+  for (auto& [name, value] : vars) changed_.emplace(name, std::move(value));
+}
+
 Environment Environment::FromProcess() {
-  std::map<std::string, std::string> vars;
-  for (char** e = environ; e && *e; ++e) {
-    // Name and value taken straight from the entry; a name given twice keeps its first value.
-    std::string_view entry(*e);
-    size_t eq = entry.find('=');
-    if (eq == std::string_view::npos) continue;
-    vars.try_emplace(std::string(entry.substr(0, eq)), entry.substr(eq + 1));
-  }
-  return Environment(std::move(vars));
+  Environment e;
+  e.process_ = true;
+  return e;
 }
 
 std::optional<std::string> Environment::Get(const std::string& name) const {
-  auto it = vars_.find(name);
-  if (it == vars_.end()) return std::nullopt;
-  return it->second;
+  if (auto it = changed_.find(name); it != changed_.end()) return it->second;
+  // An entry's name ends at its first '=', so no name holding one is there.
+  if (!process_ || name.find_first_of(std::string_view("=\0", 2)) != std::string::npos) return std::nullopt;
+  // A name given twice keeps its first value.
+  for (char** e = environ; e && *e; ++e) {
+    const char* entry = *e;
+    if (std::strncmp(entry, name.data(), name.size()) == 0 && entry[name.size()] == '=')
+      return std::string(entry + name.size() + 1);
+  }
+  return std::nullopt;
 }
 
 }  // namespace dos
