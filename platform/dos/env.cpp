@@ -1,7 +1,6 @@
 // The process environment as a table.
 #include "platform/dos/env.h"
 
-#include <cstring>
 #include <string_view>
 
 extern char** environ;
@@ -22,11 +21,14 @@ std::optional<std::string> Environment::Get(const std::string& name) const {
   if (auto it = changed_.find(name); it != changed_.end()) return it->second;
   // An entry's name ends at its first '=', so no name holding one is there.
   if (!process_ || name.find_first_of(std::string_view("=\0", 2)) != std::string::npos) return std::nullopt;
-  // A name given twice keeps its first value.
+  // A name given twice keeps its first value. Most entries differ at their
+  // first byte; the name holds no NUL, so the compare stops at an entry's end.
+  const size_t n = name.size();
   for (char** e = environ; e && *e; ++e) {
     const char* entry = *e;
-    if (std::strncmp(entry, name.data(), name.size()) == 0 && entry[name.size()] == '=')
-      return std::string(entry + name.size() + 1);
+    size_t i = 0;
+    while (i < n && entry[i] == name[i]) ++i;
+    if (i == n && entry[n] == '=') return std::string(entry + n + 1);
   }
   return std::nullopt;
 }
