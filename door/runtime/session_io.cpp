@@ -15,7 +15,7 @@ namespace door {
 
 namespace {
 constexpr uint8_t kBell = 7, kBackspace = 8, kFormFeed = 12, kEsc = 27;
-constexpr size_t kFirstBatch = 4096, kMaxBatch = 65536;  // a shown file's batches
+constexpr size_t kFirstBatch = 4096, kMaxBatch = 262144;  // a shown file's batches
 constexpr int64_t kSlowSendMs = 20;  // a send that took longer waited for the link
 constexpr int64_t kPaceMs = 100;     // on a slow link, a batch is what it takes in about this long
 constexpr int kSessionRows = 23;     // rows 1-23 scroll under the status line
@@ -127,9 +127,55 @@ void SessionIo::SendBlock(std::string_view bytes) {
 
 void SessionIo::SetColor(Color c) { EmitColour(c); }
 
+// The lines of a batch gathered in filePending_, by their marks.
+// Each kind of lines tells where line i ends (End), where the plain lines
+// from line m on end (PlainUntil: m itself when it is not plain), and the
+// longest of the plain lines [from, to).
+struct SessionIo::MarkedLines {
+  std::span<const LineMark> marks;
+  size_t size() const { return marks.size(); }
+  size_t End(size_t i) const { return marks[i].end; }
+  size_t PlainUntil(size_t m) const {
+    while (m < marks.size() && marks[m].plainLength != kNotPlain) ++m;
+    return m;
+  }
+  size_t Longest(size_t from, size_t to) const {
+    uint8_t most = 0;
+    for (size_t i = from; i < to; ++i) most = std::max(most, marks[i].plainLength);
+    return most;
+  }
+};
+
+// The lines of a batch sent from where they lie: all of them glyphs and CR
+// LF, ends[i] where line i ends, counted from base (where the batch begins).
+// A line is plain here when it is narrower than the screen: its end lies
+// at most kCols + 1 bytes (its CR LF included) past the one before.
+struct SessionIo::PlainRun {
+  std::span<const uint32_t> ends;
+  size_t base;
+  size_t size() const { return ends.size(); }
+  size_t End(size_t i) const { return ends[i] - base; }
+  uint32_t Begin(size_t i) const { return i == 0 ? static_cast<uint32_t>(base) : ends[i - 1]; }
+  size_t PlainUntil(size_t m) const {
+    constexpr uint32_t kWidest = screen::kCols + 1;
+    for (uint32_t before = m < ends.size() ? Begin(m) : 0; m < ends.size(); before = ends[m], ++m)
+      if (ends[m] - before > kWidest) break;
+    return m;
+  }
+  size_t Longest(size_t from, size_t to) const {
+    if (from >= to) return 0;
+    uint32_t most = ends[from] - Begin(from);
+    for (size_t i = from + 1; i < to; ++i) most = std::max(most, ends[i] - ends[i - 1]);
+    return most - 2;
+  }
+};
+
 // The sysop's copy of what the caller is sent.
 void SessionIo::ToSysop(std::string_view bytes, Copy copy) {
-  if (copy == Copy::kFileLines) return ToSysopLines(bytes, s_.LocalMode);
+  if (copy == Copy::kFileLines) {
+    if (!plainRun_.ends.empty()) return ToSysopLines(bytes, PlainRun{plainRun_.ends, plainRun_.base}, s_.LocalMode);
+    return ToSysopLines(bytes, MarkedLines{fileMarks_}, s_.LocalMode);
+  }
   if (copy == Copy::kRun) return ToSysopRun();
   if (copy == Copy::kFile && statusRows_) return ToSysopFile(bytes, s_.LocalMode);
   ToSysopText(bytes);
@@ -180,33 +226,36 @@ void SessionIo::ToSysopFile(std::string_view bytes, bool bells) {
 // one by one: after the first of them (which also clears whatever row 23
 // held), row 23 takes their attribute over the columns the longest of them
 // reached, and drawing goes on with the last 22.
-void SessionIo::ToSysopLines(std::string_view bytes, bool bells) {
+//
+// lines tells where each line of the batch ends in bytes (End) and its
+// plain length (kNotPlain for a line that is not plain).
+template <class Lines>
+void SessionIo::ToSysopLines(std::string_view bytes, const Lines& lines, bool bells) {
   if (!statusRows_) {
     ToSysopText(bytes);
     return;
   }
-  std::vector<LineMark>& marks = fileMarks_;
-  fileRuns_.assign(marks.size() + 1, 0);
-  for (size_t m = marks.size(); m-- > 0;)
-    fileRuns_[m] = marks[m].plainLength == kNotPlain ? 0 : fileRuns_[m + 1] + 1;
   const screen::TextScreen& screen = term_.textScreen();
   screen::ScreenWriter& w = term_.writer();
+  const size_t n = lines.size();
   size_t pos = 0, m = 0;
-  while (m < marks.size()) {
-    if (fileRuns_[m] >= kSessionRows + 1 && term_.stream().InText() && screen.CursorRow() == kSessionRows &&
+  size_t runEnd = 0;  // lines [m, runEnd) are plain, once m < runEnd (m itself is not when runEnd == m)
+  while (m < n) {
+    if (runEnd <= m) runEnd = lines.PlainUntil(m);
+    const size_t run = runEnd > m ? runEnd - m : 0;  // plain lines in a row from m
+    if (run >= kSessionRows + 1 && term_.stream().InText() && screen.CursorRow() == kSessionRows &&
         screen.CursorCol() == 1) {
-      ToSysopFile(bytes.substr(pos, marks[m].end - pos), bells);
-      size_t hidden = fileRuns_[m] - kSessionRows;  // the first and the last 22 are drawn
-      uint8_t longest = 0;
-      for (size_t h = m + 1; h <= m + hidden; ++h) longest = std::max(longest, marks[h].plainLength);
+      ToSysopFile(bytes.substr(pos, lines.End(m) - pos), bells);
+      const size_t hidden = run - kSessionRows;  // the first and the last 22 are drawn
+      const size_t longest = lines.Longest(m + 1, m + hidden + 1);
       if (longest > 0) w.ClearRect(1, kSessionRows, longest, kSessionRows, w.Attr());
       m += hidden;
-      pos = marks[m].end;
+      pos = lines.End(m);
       ++m;
       continue;
     }
-    ToSysopFile(bytes.substr(pos, marks[m].end - pos), bells);
-    pos = marks[m].end;
+    ToSysopFile(bytes.substr(pos, lines.End(m) - pos), bells);
+    pos = lines.End(m);
     ++m;
   }
   ToSysopFile(bytes.substr(pos), bells);
@@ -238,32 +287,50 @@ void SessionIo::EndFileLine(bool plain, size_t length) {
 }
 
 void SessionIo::EmitFileLines(std::string_view lines, std::span<const uint32_t> ends) {
-  size_t from = 0, at = 0;  // lines[from, at) are batched but not yet in filePending_
-  for (const uint32_t end : ends) {
-    const size_t length = end - at - 2;
-    fileMarks_.push_back(MarkOf(filePending_.size() + (end - from), true, length));
-    at = end;
-    if (filePending_.size() + (at - from) < batchLimit_) continue;
+  // Marks for lines [first, last] as they join filePending_ (from: where
+  // the first begins).
+  auto mark = [&](size_t first, size_t last, size_t from) {
+    for (size_t i = first; i <= last; ++i) {
+      const size_t begin = i == 0 ? 0 : ends[i - 1];
+      fileMarks_.push_back(MarkOf(filePending_.size() + (ends[i] - from), true, ends[i] - begin - 2));
+    }
+  };
+  // Sends lines [first, last] from where they lie.
+  auto send = [&](size_t first, size_t last, size_t from) {
+    plainRun_ = {ends.subspan(first, last - first + 1), from};
+    SendFileBatch(lines.substr(from, ends[last] - from));
+    plainRun_ = {};
+  };
+  size_t from = 0, first = 0;  // lines from ends[first] on (bytes from from on) are not batched yet
+  while (first < ends.size()) {
+    // A batch ends with the first line that takes it to its limit.
+    const size_t want = batchLimit_ > filePending_.size() ? batchLimit_ - filePending_.size() : 0;
+    const auto reach = std::lower_bound(ends.begin() + static_cast<ptrdiff_t>(first), ends.end(), from + want);
+    if (reach == ends.end()) break;
+    const size_t last = static_cast<size_t>(reach - ends.begin());
     // Nothing gathered before: a short rest joins this batch rather than be
     // copied to wait for the next lines.
-    if (filePending_.empty() && ends.back() - at < batchLimit_ / 2) continue;
+    if (filePending_.empty() && ends.back() - ends[last] < batchLimit_ / 2) break;
     if (filePending_.empty()) {
-      SendFileBatch(lines.substr(from, at - from));
+      send(first, last, from);
     } else {
-      filePending_.append(lines, from, at - from);
+      mark(first, last, from);
+      filePending_.append(lines, from, ends[last] - from);
       SendFileBatch(filePending_);
+      filePending_.clear();
+      fileMarks_.clear();
     }
-    filePending_.clear();
-    fileMarks_.clear();
-    from = at;
+    from = ends[last];
+    first = last + 1;
   }
+  if (first == ends.size()) return;
   // So does a rest of half a batch or more.
-  if (filePending_.empty() && at - from >= batchLimit_ / 2 && at > from) {
-    SendFileBatch(lines.substr(from, at - from));
-    fileMarks_.clear();
+  if (filePending_.empty() && ends.back() - from >= batchLimit_ / 2) {
+    send(first, ends.size() - 1, from);
     return;
   }
-  filePending_.append(lines, from, at - from);
+  mark(first, ends.size() - 1, from);
+  filePending_.append(lines, from, ends.back() - from);
 }
 
 void SessionIo::EndFile() {
@@ -283,12 +350,14 @@ void SessionIo::SendFileBatch(std::string_view bytes) {
   // slow caller, and the next batch is then what the link took in about
   // kPaceMs, so the mirror moves on in steps the sysop can follow (line by
   // line on a modem's line) while a fast network caller still costs a
-  // batch, not a send, a status call and a mirror draw a line.
+  // batch, not a send, a status call and a mirror draw a line. With nobody
+  // able to see the sysop's screen (no console, no watcher) there is no
+  // mirror to keep moving: batches stay as large as on a fast link.
   dos::Clock& clock = clock_;
   const int64_t t0 = clock.MonotonicMs();
   (void)Emit(bytes, Copy::kFileLines);
   const int64_t took = clock.MonotonicMs() - t0;
-  if (took > kSlowSendMs)
+  if (took > kSlowSendMs && term_.SysopScreenVisible())
     batchLimit_ = std::min<size_t>(kMaxBatch, bytes.size() * static_cast<size_t>(kPaceMs) / static_cast<size_t>(took));
   else
     batchLimit_ = std::min(kMaxBatch, std::max(kFirstBatch, batchLimit_ * 2));

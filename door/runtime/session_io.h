@@ -185,8 +185,12 @@ class SessionIo {
   void ToSysopText(std::string_view bytes);
   // A file's characters on the sysop's screen, each acted on in turn.
   void ToSysopFile(std::string_view bytes, bool bells);
-  // A batch of file lines on the sysop's screen (see FlushFile).
-  void ToSysopLines(std::string_view bytes, bool bells);
+  // A batch of file lines on the sysop's screen (see FlushFile), lines
+  // telling where each ends and its plain length (MarkedLines, PlainRun).
+  struct MarkedLines;
+  struct PlainRun;
+  template <class Lines>
+  void ToSysopLines(std::string_view bytes, const Lines& lines, bool bells);
   // SendRun's pieces on the sysop's screen.
   void ToSysopRun();
   // The one way to the caller: function 03h until there is room, then the
@@ -235,7 +239,12 @@ class SessionIo {
   static LineMark MarkOf(size_t end, bool plain, size_t length);
   std::string filePending_;
   std::vector<LineMark> fileMarks_;
-  std::vector<uint32_t> fileRuns_;  // per mark: plain lines in a row from it
+  // The batch being sent from where its lines lie, all plain: where each
+  // ends, counted from base; empty for a batch gathered in filePending_.
+  struct {
+    std::span<const uint32_t> ends;
+    size_t base = 0;
+  } plainRun_;
   size_t batchLimit_ = 0;           // 0 sends each line (a very slow link)
 };
 

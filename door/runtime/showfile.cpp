@@ -4,6 +4,7 @@
 // with a "More?" or "PAUSED" prompt, and stopped by a hot key. Its text goes
 // out through session output (SessionIo::EmitFile), which batches the lines,
 // draws the sysop's copy and looks for the hot keys.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
@@ -95,12 +96,35 @@ size_t FirstBelowSpace(const uint8_t* b, size_t from, size_t to) {
 // control code, no byte the stream acts on), at most 255 of them (a longer
 // line is cut), each ended by CR LF.
 // ends gets where each of them ends.
+//
+// Every byte below 20h must be the CR or the LF of a line end, so the bytes
+// are looked through 64 at a time for those, as a mask with one bit a byte,
+// and only the bits set are looked at one by one: one step a line end, not
+// one a line.
 constexpr size_t kPlainLineMost = 255;
 size_t PlainLines(std::string_view bytes, std::vector<uint32_t>& ends) {
   const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
   const size_t size = std::min<size_t>(bytes.size(), UINT32_MAX);
   ends.clear();
-  size_t at = 0;
+  size_t at = 0;  // where the line being looked through begins
+#if defined(__SSE2__)
+  const __m128i controls = _mm_set1_epi8(0x1F);
+  auto below = [&](size_t i) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, controls), v))));
+  };
+  for (size_t base = 0; base + 64 <= size; base += 64) {
+    if (base > at + kPlainLineMost) return at;  // 256 glyphs and no line end yet
+    uint64_t m = below(base) | below(base + 16) << 16 | below(base + 32) << 32 | below(base + 48) << 48;
+    for (; m != 0; m &= m - 1) {
+      const size_t i = base + static_cast<size_t>(__builtin_ctzll(m));
+      if (i < at) continue;  // the LF of a line end already taken
+      if (i + 1 >= size || b[i] != '\r' || b[i + 1] != '\n' || i - at > kPlainLineMost) return at;
+      at = i + 2;
+      ends.push_back(static_cast<uint32_t>(at));
+    }
+  }
+#endif
   for (;;) {
     const size_t end = FirstBelowSpace(b, at, size);
     if (end + 1 >= size || b[end] != '\r' || b[end + 1] != '\n' || end - at > kPlainLineMost) return at;
@@ -379,9 +403,11 @@ void FileDisplay::ShowFile(uint8_t textColor, uint8_t pauseMode, uint8_t promptC
   }
 
   dos::TextFile f(p_.paths);
-  // DOS read shown files 4 KiB at a time to spare its memory; here a large
-  // file is read in as few calls as cat makes. Lines come out the same.
-  f.SetBufferSize(65536);
+  // DOS read shown files 4 KiB at a time to spare its memory; here a file
+  // is read 64 KiB at a time, and a large one 256 KiB at a time, as few
+  // calls as cat makes, each read a batch for the caller and one draw of
+  // the sysop's copy. Lines come out the same.
+  f.SetBufferSize(65536, 262144);
   if (f.Reset(name) != 0) {
     p_.io.SendText(Color::kBlue, "ShowFile Error: missing file: ");
     p_.io.SendLine(Color::kMagenta, name);

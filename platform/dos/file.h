@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -96,7 +97,13 @@ class TextFile {
   [[nodiscard]] int WriteLine(std::string_view text);  // text + CR LF
   [[nodiscard]] int Close();
   bool IsOpen() const { return fd_ >= 0; }
-  void SetBufferSize(size_t n) { bufSize_ = n ? n : 1; }
+  void SetBufferSize(size_t n) { bufSize_ = largeBufSize_ = n ? n : 1; }
+  // Reads of n bytes, and of large bytes once one read has filled n whole
+  // (a large file is read in fewer calls, a small one takes no more room).
+  void SetBufferSize(size_t n, size_t large) {
+    SetBufferSize(n);
+    largeBufSize_ = std::max(bufSize_, large);
+  }
   // Reads no more than n bytes of the open file: past them it ends, as if
   // the file did (a small file that turns out to be huge is not read whole).
   void LimitRead(uint64_t n) { readLeft_ = n; }
@@ -107,18 +114,38 @@ class TextFile {
   int OpenAtomic(std::string_view name);
   void Start(int fd, bool writing);  // fresh state for a newly opened file
   void Discard();                    // drops an unfinished atomic file
+  // The bytes read ahead (or gathered to be written). It grows without
+  // zeroing the room a read is about to fill: a large file is read straight
+  // into it, block after block.
+  class Bytes {
+   public:
+    const char* data() const { return data_.get(); }
+    char* data() { return data_.get(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    char operator[](size_t i) const { return data_[i]; }
+    operator std::string_view() const { return {data_.get(), size_}; }
+    void clear() { size_ = 0; }
+    void DropFront(size_t n);
+    // Room for n more bytes after the ones held, not counted until Took.
+    char* Room(size_t n);
+    void Took(size_t n) { size_ += n; }
+    void Append(std::string_view bytes) { std::memcpy(Room(bytes.size()), bytes.data(), bytes.size()), Took(bytes.size()); }
+
+   private:
+    std::unique_ptr<char[]> data_;
+    size_t size_ = 0, capacity_ = 0;
+  };
   const Paths& paths_;
   int fd_ = -1;
   bool writing_ = false;
-  std::string buf_;
+  Bytes buf_;
   size_t pos_ = 0;
-  size_t bufSize_ = 4096;
-  std::unique_ptr<char[]> block_;  // what one read fills, bufSize_ bytes
-  size_t blockSize_ = 0;
+  size_t bufSize_ = 4096, largeBufSize_ = 4096;
+  bool large_ = false;  // a read has filled bufSize_ whole
   std::string atomicTarget_;  // host path of the file the temporary replaces
   std::string atomicTemp_;
   uint64_t readLeft_ = UINT64_MAX;  // bytes a read may still take (LimitRead)
-  bool fullReads_ = false;          // the last read filled a whole block: a large file
   int deferredError_ = 0;     // a failed buffered write (reported at Close) or read
   bool errorReported_ = false;  // ReadLine has given deferredError_ once
 };

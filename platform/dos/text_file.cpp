@@ -42,7 +42,7 @@ void TextFile::Start(int fd, bool writing) {
   atomicTarget_.clear();
   atomicTemp_.clear();
   readLeft_ = UINT64_MAX;
-  fullReads_ = false;
+  large_ = false;
   deferredError_ = 0;
   errorReported_ = false;
 }
@@ -119,35 +119,36 @@ int TextFile::Append(std::string_view name) {
   return 0;
 }
 
+void TextFile::Bytes::DropFront(size_t n) {
+  n = std::min(n, size_);
+  if (n == 0) return;
+  size_ -= n;
+  if (size_ > 0) std::memmove(data_.get(), data_.get() + n, size_);
+}
+
+char* TextFile::Bytes::Room(size_t n) {
+  if (capacity_ - size_ < n) {
+    const size_t capacity = std::max(size_ + n, capacity_ * 2);
+    std::unique_ptr<char[]> grown(new char[capacity]);
+    if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
+    data_ = std::move(grown);
+    capacity_ = capacity;
+  }
+  return data_.get() + size_;
+}
+
 int TextFile::Fill() {
-  buf_.erase(0, pos_);
+  buf_.DropFront(pos_);
   pos_ = 0;
   // One read: what is there now. A short one needs no second read to prove
   // the end, since every reader of the buffer fills it again when it runs out.
   if (readLeft_ == 0) return 0;
-  const auto want = static_cast<size_t>(std::min<uint64_t>(bufSize_, readLeft_));
-  ssize_t got;
-  if (fullReads_) {
-    // A large file: read straight into the line buffer (growing it zeroes
-    // the room first, which costs less than copying the block over).
-    const size_t have = buf_.size();
-    buf_.resize(have + want);
-    got = paths_.fs().Read(fd_, buf_.data() + have, want);
-    buf_.resize(have + static_cast<size_t>(std::max<ssize_t>(got, 0)));
-  } else {
-    // Read into a block of its own and append what came: growing the line
-    // buffer by a whole block would zero it first, for a file that is often
-    // a few hundred bytes.
-    if (blockSize_ != bufSize_) {
-      block_.reset(new char[bufSize_]);
-      blockSize_ = bufSize_;
-    }
-    got = paths_.fs().Read(fd_, block_.get(), want);
-    if (got > 0) buf_.append(block_.get(), static_cast<size_t>(got));
-  }
-  fullReads_ = got > 0 && static_cast<size_t>(got) == want;
-  if (got > 0) readLeft_ -= static_cast<uint64_t>(got);
+  const auto want = static_cast<size_t>(std::min<uint64_t>(large_ ? largeBufSize_ : bufSize_, readLeft_));
+  const ssize_t got = paths_.fs().Read(fd_, buf_.Room(want), want);
   if (got < 0) return DosErrorFromErrno(static_cast<int>(got), false);
+  if (static_cast<size_t>(got) >= bufSize_) large_ = true;
+  buf_.Took(static_cast<size_t>(got));
+  readLeft_ -= static_cast<uint64_t>(got);
   return 0;
 }
 
@@ -160,10 +161,10 @@ int TextFile::ReadLine(std::string& line, size_t maxLen) {
     return deferredError_;
   }
   auto take = [&](size_t from, size_t to) {
-    if (line.size() < maxLen) line.append(buf_, from, std::min(to - from, maxLen - line.size()));
+    if (line.size() < maxLen) line.append(buf_.data() + from, std::min(to - from, maxLen - line.size()));
   };
   for (;;) {
-    size_t nl = buf_.find('\n', pos_);
+    size_t nl = std::string_view(buf_).find('\n', pos_);
     if (nl != std::string::npos) {
       take(pos_, nl > pos_ && buf_[nl - 1] == '\r' ? nl - 1 : nl);
       pos_ = nl + 1;
@@ -198,7 +199,7 @@ int TextFile::ReadRest(std::string& bytes, size_t max) {
     return deferredError_;
   }
   for (;;) {
-    bytes.append(buf_, pos_, std::string::npos);
+    bytes.append(buf_.data() + pos_, buf_.size() - pos_);
     buf_.clear();
     pos_ = 0;
     if (bytes.size() > max) return 0;
@@ -250,7 +251,7 @@ int TextFile::Write(std::string_view text) {
   if (fd_ < 0) return 103;
   if (!writing_) return 105;  // run-time error 105: file not open for output
   if (deferredError_ != 0) return deferredError_;
-  buf_.append(text);
+  buf_.Append(text);
   return buf_.size() >= bufSize_ ? FlushOut() : 0;
 }
 

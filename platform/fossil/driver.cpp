@@ -60,6 +60,13 @@ struct Port {
   int64_t outSinceMs = 0;    // when the oldest pending byte was queued
   int64_t fullSinceMs = -1;  // when status first found the buffer full
   bool stuck = false;        // flow control outlasted the time-out: no more long waits
+  // The far end's pace once it held output back: when a write first left
+  // bytes over, and the bytes it has taken since.
+  int64_t paceSinceMs = -1;
+  size_t paceBytes = 0;
+  void Took(size_t n) {
+    if (paceSinceMs >= 0) paceBytes += n;
+  }
 
   std::string in;  // receive buffer; unread bytes start at inHead
   size_t inHead = 0;
@@ -113,6 +120,8 @@ class FossilDriver final : public Driver {
   void Say(const Port& p, const std::string& text);
   void Drop(Port& p, const std::string& why);
   void WriteNow(Port& p);
+  enum class Waited { kGoOn, kDropped, kHeldBack };
+  Waited WaitForLink(Port& p, int64_t start);
   bool Drain(Port& p, size_t wantFree);
   bool StatusRoom(Port& p, int64_t now);
   void Queue(Port& p, const uint8_t* bytes, size_t n);
@@ -157,40 +166,58 @@ void FossilDriver::WriteNow(Port& p) {
     }
     if (r.status == IoStatus::kWouldBlock || r.count == 0) break;
     p.outHead += r.count;
+    p.Took(r.count);
     p.stuck = false;
     p.fullSinceMs = -1;
   }
   if (p.Pending() == 0) p.outHead = p.outTail = 0;
 }
 
+// One wait for the link to take output, after a write that left bytes
+// over; start is when it last took any. Flow control that held it back for
+// the whole time-out (measured on the clock, restarted by every byte the
+// link takes) gives kHeldBack; a link that timed out once gets no second
+// long wait until it takes bytes again.
+FossilDriver::Waited FossilDriver::WaitForLink(Port& p, int64_t start) {
+  const int64_t now = clock_.MonotonicMs();
+  if (p.paceSinceMs < 0) p.paceSinceMs = now;
+  if (GivingUp(now - start)) {
+    Drop(p, "the door is being stopped and the caller takes no output");
+    return Waited::kDropped;
+  }
+  if (p.stuck) return Waited::kHeldBack;
+  if (now - start >= tuning_.transmitTimeoutMs) {
+    p.stuck = true;
+    Say(p, "flow control held output back for " + std::to_string(tuning_.transmitTimeoutMs / 1000) + " s");
+    return Waited::kHeldBack;
+  }
+  // A look ends when the link can take output again (a socket once three
+  // quarters of its room are free), at a signal, or after the slice, cut
+  // short so that the time-out or a stop is acted on when it falls due.
+  int64_t slice = std::min<int64_t>(tuning_.waitSliceMs, tuning_.transmitTimeoutMs - (now - start));
+  if (tuning_.stopping && tuning_.stopping()) slice = std::min(slice, tuning_.stoppingDrainMs - (now - start));
+  if (!p.link->WaitWritable(static_cast<int>(std::max<int64_t>(slice, 1)))) {
+    Drop(p, "hang-up");
+    return Waited::kDropped;
+  }
+  if (tuning_.afterWaitSlice) tuning_.afterWaitSlice();
+  return Waited::kGoOn;
+}
+
 // Writes until wantFree bytes are free, waiting for the link in slices. Gives
-// false when flow control held it back for the whole time-out (measured on
-// the clock, restarted by every byte the link takes); a link that timed out
-// once gets no second long wait until it takes bytes again.
+// false when flow control held it back for the whole time-out.
 bool FossilDriver::Drain(Port& p, size_t wantFree) {
   int64_t start = clock_.MonotonicMs();
   for (;;) {
     size_t before = p.Pending();
     WriteNow(p);
     if (p.state != PortState::kOpen || p.Free() >= wantFree) return true;
-    int64_t now = clock_.MonotonicMs();
-    if (p.Pending() < before) {
-      start = now;
-    } else if (GivingUp(now - start)) {
-      Drop(p, "the door is being stopped and the caller takes no output");
-      return true;
-    } else if (p.stuck) {
-      return false;
-    } else if (now - start >= tuning_.transmitTimeoutMs) {
-      p.stuck = true;
-      Say(p, "flow control held output back for " + std::to_string(tuning_.transmitTimeoutMs / 1000) + " s");
-      return false;
+    if (p.Pending() < before) start = clock_.MonotonicMs();
+    switch (WaitForLink(p, start)) {
+      case Waited::kGoOn: break;
+      case Waited::kDropped: return true;
+      case Waited::kHeldBack: return false;
     }
-    if (!p.link->WaitWritable(tuning_.waitSliceMs)) {
-      Drop(p, "hang-up");
-      return true;
-    }
-    if (tuning_.afterWaitSlice) tuning_.afterWaitSlice();
   }
 }
 
@@ -260,22 +287,39 @@ const std::string& FossilDriver::Wire(Port& p, std::string_view bytes) {
 // Queues a run of wire bytes, writing and waiting for room as it fills. A
 // run that does not fit beside what is buffered waits for the buffer to be
 // written out first, so a slow caller's bytes are not moved up the buffer
-// each time the link takes a few. A run of half a buffer or more, with
-// nothing before it, is written straight from where it lies for as long as
-// the link takes it at once.
+// each time the link takes a few. A run of a quarter of the buffer or more
+// (a shown file's batch), with nothing before it, is written straight from
+// where it lies, waiting for the link as the buffer's bytes wait: it is
+// never copied.
 uint8_t FossilDriver::QueueBlock(Port& p, const uint8_t* data, size_t n) {
-  if (p.Pending() > 0 && (p.Free() < n || n >= p.outSize / 2) && !Drain(p, p.outSize)) return kTransmitFailed;
-  while (n >= p.outSize / 2 && p.Pending() == 0 && p.state == PortState::kOpen) {
-    IoResult r = p.link->Write(data, n);
-    if (r.status == IoStatus::kClosed) {
-      Drop(p, r.error ? std::strerror(r.error) : "write refused");
-      return 0;
+  const bool straight = n >= p.outSize / 4;
+  if (p.Pending() > 0 && (p.Free() < n || straight) && !Drain(p, p.outSize)) return kTransmitFailed;
+  if (straight && p.Pending() == 0) {
+    int64_t start = clock_.MonotonicMs();
+    while (n > 0 && p.state == PortState::kOpen) {
+      IoResult r = p.link->Write(data, n);
+      if (r.status == IoStatus::kClosed) {
+        Drop(p, r.error ? std::strerror(r.error) : "write refused");
+        return 0;
+      }
+      if (r.status != IoStatus::kWouldBlock && r.count > 0) {
+        p.Took(r.count);
+        p.stuck = false;
+        p.fullSinceMs = -1;
+        data += r.count;
+        n -= r.count;
+        start = clock_.MonotonicMs();
+        continue;
+      }
+      // A link that timed out once is not waited for again: what fits is
+      // buffered, as any other output would be.
+      if (p.stuck && n <= p.Free()) break;
+      switch (WaitForLink(p, start)) {
+        case Waited::kGoOn: break;
+        case Waited::kDropped: return 0;
+        case Waited::kHeldBack: return kTransmitFailed;
+      }
     }
-    if (r.status == IoStatus::kWouldBlock || r.count == 0) break;
-    p.stuck = false;
-    p.fullSinceMs = -1;
-    data += r.count;
-    n -= r.count;
   }
   if (p.state != PortState::kOpen) return 0;
   while (n > 0) {
@@ -488,13 +532,19 @@ void FossilDriver::WaitSent(uint16_t port) {
   // Then the link's own queue, for as long as the far end keeps taking it
   // (counted in real milliseconds slept, whatever the clock does). Each look
   // sleeps about as long as the rest takes at the pace the far end has
-  // taken it so far (doubling from 1 ms while it has taken nothing), at most
-  // kSentLookMs: a slow caller taking a long queue costs a few wake-ups a
-  // second, and the wait still ends soon after the last byte is taken.
+  // taken it so far, at most kSentLookMs: first at the pace it took the
+  // output while it held it back (doubling from 1 ms when it never did),
+  // then at the pace it takes this queue. A slow caller taking a long queue
+  // costs a few wake-ups a second, and the wait still ends soon after the
+  // last byte is taken.
   size_t queued = p->state == PortState::kOpen ? p->link->Queued() : 0;
   const size_t first = queued;
-  int64_t slept = 0;
-  for (int64_t still = 0, slice = 1; queued > 0 && still < kSentStallMs && !GivingUp(still);) {
+  int64_t slept = 0, slice = 1;
+  if (const int64_t held = clock_.MonotonicMs() - p->paceSinceMs; p->paceSinceMs >= 0 && held > 0 && p->paceBytes > 0)
+    slice = std::clamp<int64_t>(static_cast<int64_t>(queued * static_cast<size_t>(held) / p->paceBytes), 1, kSentLookMs);
+  p->paceSinceMs = -1;
+  p->paceBytes = 0;
+  for (int64_t still = 0; queued > 0 && still < kSentStallMs && !GivingUp(still);) {
     std::this_thread::sleep_for(std::chrono::milliseconds(slice));
     slept += slice;
     still += slice;

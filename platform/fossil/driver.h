@@ -108,7 +108,7 @@ std::unique_ptr<Driver> MakeDriver(const dos::Environment& env, dos::Clock& cloc
 // real-time slices and move a fake clock from afterWaitSlice.
 struct DriverTuning {
   int64_t transmitTimeoutMs = 30000;  // flow control may hold a transmit back this long (clock time)
-  int waitSliceMs = 1000;             // a wait for room polls the link this long (real time) per look
+  int waitSliceMs = 5000;             // a wait for room polls the link at most this long (real time) per look
   size_t transmitBuffer = 131072;     // bytes buffered before the driver must write (as cat writes)
   std::function<void()> afterWaitSlice;  // runs after each slice of a wait for room
   // The program is being stopped (the board's SIGHUP or SIGTERM): a link

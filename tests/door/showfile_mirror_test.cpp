@@ -83,16 +83,16 @@ TEST(ShowFileMirror, BatchedLinesShowWhatCharacterByCharacterShows) {
   }
 }
 
-// A file larger than the display's 64 KiB reads: its plain lines go from
-// the read buffer in runs, lines are cut by the ends of the reads, a large
-// file is read straight into the buffer. Lines longer than 255 characters
+// A file larger than the display's reads (64 KiB, then 256 KiB): its plain
+// lines go from the read buffer in runs, lines are cut by the ends of the
+// reads. Lines longer than 255 characters
 // (cut), LF-only line ends and a last line with no end take the
 // line-by-line way among them.
 TEST(ShowFileMirror, LargeFilesAcrossReadsShowWhatCharacterByCharacterShows) {
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
     std::string file;
-    for (uint32_t part = 0; file.size() < 300000; ++part) {
+    for (uint32_t part = 0; file.size() < 700000; ++part) {
       file += RandomFile(seed * 1000 + part);
       if (part % 3 == 1) file += std::string(300 + part, 'L') + "\r\n";
       if (part % 4 == 2) file += "an LF-only line\n";
@@ -104,6 +104,39 @@ TEST(ShowFileMirror, LargeFilesAcrossReadsShowWhatCharacterByCharacterShows) {
     ASSERT_EQ(a.CursorCol(), b.CursorCol());
     ASSERT_EQ(a.CursorRow(), b.CursorRow());
     for (int row = 1; row <= screen::kRows; ++row) ASSERT_EQ(a.RowText(row), b.RowText(row)) << "row " << row;
+  }
+}
+
+// The mirror moves on in steps the sysop can follow while he can see it:
+// on a slow link each batch is what the link takes in about 100 ms. With
+// nobody able to see it, batches grow as on a fast link.
+TEST(ShowFileBatches, OnASlowLinkStaySmallOnlyWhileTheSysopCanSee) {
+  std::string file;
+  for (int i = 0; file.size() < 400000; ++i) file += "line " + std::to_string(i) + std::string(60, '.') + "\r\n";
+  for (const bool seen : {true, false}) {
+    SCOPED_TRACE(seen ? "seen" : "nobody looking");
+    TempDir board;
+    board.Write("T.ASC", file);
+    auto p = FakePlatform::Make(board.path());
+    Runtime rt(*p);
+    testing_support::RemoteAnsiCaller(rt);
+    p->sysopConsole().attached = seen;
+    p->caller().msPerKiB = 10;  // about 100 KB a second
+    rt.fileDisplay().ShowFile(14, 0, 0, "T.ASC", "");
+    ASSERT_EQ(p->caller().sent.size() - p->caller().sent.find("line 0"), file.size());
+    size_t largest = 0, batches = 0;
+    for (size_t n : p->caller().blocks) {
+      if (n < 1000) continue;  // the colour, the screen's own text
+      largest = std::max(largest, n);
+      ++batches;
+    }
+    if (seen) {
+      EXPECT_LE(largest, 20000u);  // about 100 ms of the link
+      EXPECT_GE(batches, 30u);
+    } else {
+      EXPECT_GE(largest, 150000u);
+      EXPECT_LE(batches, 8u);
+    }
   }
 }
 

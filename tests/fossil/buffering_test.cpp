@@ -165,15 +165,19 @@ namespace {
 
 // Before a key wait the driver gives back the pages a burst of output
 // reached; what is sent afterwards, and what had not gone out yet, arrives
-// whole.
+// whole. A block of a quarter of the buffer or more never reaches its
+// pages: it is written from where it lies, however slowly the link takes it.
 TEST(BufferingShrink, GivesBackOnlyAnEmptiedBufferAndLosesNoOutput) {
   struct Row {
     size_t burst;
+    size_t piece;      // the burst goes to the driver in blocks of this many bytes
     bool callerReads;  // false: the link is full, the burst is still pending
     bool gaveBack;
   };
-  for (const Row& row : {Row{1000, true, false}, Row{100000, true, true}, Row{100000, false, false}}) {
-    SCOPED_TRACE(std::to_string(row.burst) + (row.callerReads ? " read" : " held"));
+  for (const Row& row : {Row{1000, 1000, true, false}, Row{100000, 10000, true, true},
+                         Row{100000, 50000, true, false}, Row{100000, 10000, false, false}}) {
+    SCOPED_TRACE(std::to_string(row.burst) + " in " + std::to_string(row.piece) +
+                 (row.callerReads ? " read" : " held"));
     SocketPair sp;
     int small = 4096;
     ::setsockopt(sp.door.get(), SOL_SOCKET, SO_SNDBUF, &small, sizeof small);
@@ -193,7 +197,8 @@ TEST(BufferingShrink, GivesBackOnlyAnEmptiedBufferAndLosesNoOutput) {
     };
     if (row.callerReads) {
       std::thread reader(readAll);
-      EXPECT_EQ(h.d().TransmitBlock(0, burst), 0);
+      for (size_t at = 0; at < burst.size(); at += row.piece)
+        EXPECT_EQ(h.d().TransmitBlock(0, std::string_view(burst).substr(at, row.piece)), 0);
       h.d().Flush(0);
       EXPECT_EQ(h.d().Shrink(0), row.gaveBack);
       EXPECT_FALSE(h.d().Shrink(0));  // once only, until output reaches the pages again
@@ -202,7 +207,8 @@ TEST(BufferingShrink, GivesBackOnlyAnEmptiedBufferAndLosesNoOutput) {
       ::shutdown(sp.door.get(), SHUT_WR);
       reader.join();
     } else {
-      h.Send(burst);  // stays buffered: nobody reads and the socket is full
+      for (size_t at = 0; at < burst.size(); at += row.piece)  // stays buffered: nobody reads and the socket is full
+        h.Send(burst.substr(at, row.piece));
       EXPECT_EQ(h.d().Shrink(0), row.gaveBack);
       h.Send(after);
       std::thread reader(readAll);

@@ -61,7 +61,18 @@ class FakeDriver final : public fossil::Driver {
   // the door waits (Flush) or waits for them (WaitSent).
   size_t inFlightMax = 0;
 
+  // A slow link: each block transmitted takes this long a KiB on the clock
+  // (0: at once), and each block's size is kept.
+  int64_t msPerKiB = 0;
+  std::vector<size_t> blocks;
+
   uint16_t Init(uint8_t, uint16_t) override { ++initCalls; return present ? fossil::kInitAnswer : 0; }
+  uint8_t TransmitBlock(uint16_t port, const uint8_t* data, size_t n) override {
+    blocks.push_back(n);
+    const uint8_t ah = Driver::TransmitBlock(port, data, n);
+    if (msPerKiB > 0) static_cast<dos::FakeClock&>(clock_).Advance(static_cast<int64_t>(n) * msPerKiB / 1024);
+    return ah;
+  }
   uint8_t Transmit(uint16_t, uint8_t ch) override {
     if (heldBack) return fossil::kTransmitFailed;
     if (carrier_) {
