@@ -153,10 +153,12 @@ struct SessionIo::MarkedLines {
 struct SessionIo::PlainRun {
   std::span<const uint32_t> ends;
   size_t base;
+  bool narrow;  // every line is known to be narrower than the screen
   size_t size() const { return ends.size(); }
   size_t End(size_t i) const { return ends[i] - base; }
   uint32_t Begin(size_t i) const { return i == 0 ? static_cast<uint32_t>(base) : ends[i - 1]; }
   size_t PlainUntil(size_t m) const {
+    if (narrow) return ends.size();
     constexpr uint32_t kWidest = screen::kCols + 1;
     for (uint32_t before = m < ends.size() ? Begin(m) : 0; m < ends.size(); before = ends[m], ++m)
       if (ends[m] - before > kWidest) break;
@@ -173,7 +175,7 @@ struct SessionIo::PlainRun {
 // The sysop's copy of what the caller is sent.
 void SessionIo::ToSysop(std::string_view bytes, Copy copy) {
   if (copy == Copy::kFileLines) {
-    if (!plainRun_.ends.empty()) return ToSysopLines(bytes, PlainRun{plainRun_.ends, plainRun_.base}, s_.LocalMode);
+    if (!plainRun_.ends.empty()) return ToSysopLines(bytes, PlainRun{plainRun_.ends, plainRun_.base, plainRun_.narrow}, s_.LocalMode);
     return ToSysopLines(bytes, MarkedLines{fileMarks_}, s_.LocalMode);
   }
   if (copy == Copy::kRun) return ToSysopRun();
@@ -286,7 +288,7 @@ void SessionIo::EndFileLine(bool plain, size_t length) {
   FlushFile();
 }
 
-void SessionIo::EmitFileLines(std::string_view lines, std::span<const uint32_t> ends) {
+void SessionIo::EmitFileLines(std::string_view lines, std::span<const uint32_t> ends, bool narrow) {
   // Marks for lines [first, last] as they join filePending_ (from: where
   // the first begins).
   auto mark = [&](size_t first, size_t last, size_t from) {
@@ -297,7 +299,7 @@ void SessionIo::EmitFileLines(std::string_view lines, std::span<const uint32_t> 
   };
   // Sends lines [first, last] from where they lie.
   auto send = [&](size_t first, size_t last, size_t from) {
-    plainRun_ = {ends.subspan(first, last - first + 1), from};
+    plainRun_ = {ends.subspan(first, last - first + 1), from, narrow};
     SendFileBatch(lines.substr(from, ends[last] - from));
     plainRun_ = {};
   };

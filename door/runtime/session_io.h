@@ -125,8 +125,9 @@ class SessionIo {
   // Whole lines of glyphs, each ended by CR LF (ends: where each line's LF
   // is passed), taken as EmitFile and EndFileLine take them line by line
   // (only while no hot key is looked for). Batches go out from where the
-  // lines lie whenever nothing is gathered before them.
-  void EmitFileLines(std::string_view lines, std::span<const uint32_t> ends);
+  // lines lie whenever nothing is gathered before them. narrow: every line
+  // is known to be narrower than the screen.
+  void EmitFileLines(std::string_view lines, std::span<const uint32_t> ends, bool narrow = false);
   void FlushFile();
   // The display is over: the batch buffers give their room back, so a door
   // that has shown a large file does not idle at the menu holding it.
@@ -244,6 +245,7 @@ class SessionIo {
   struct {
     std::span<const uint32_t> ends;
     size_t base = 0;
+    bool narrow = false;
   } plainRun_;
   size_t batchLimit_ = 0;           // 0 sends each line (a very slow link)
 };

@@ -7,15 +7,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 #include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "door/runtime/showfile.h"
+#include "door/runtime/showfile_lines.h"
 #include "door/runtime/text.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
@@ -66,72 +64,6 @@ struct ByteKinds {
   }
 };
 constexpr ByteKinds kByteKinds;
-
-// Every code and every byte the stream acts on is below 20h, so a line is
-// searched for those sixteen bytes at a time where the processor has SSE2
-// (a byte is below 20h when its unsigned minimum with 1Fh is itself), and
-// else eight at a time: a word holds a byte below 20h exactly when
-// subtracting 20h from each byte borrows out of one whose top bit was clear.
-size_t FirstBelowSpace(const uint8_t* b, size_t from, size_t to) {
-  constexpr uint64_t kSpaces = 0x2020202020202020ull, kTops = 0x8080808080808080ull;
-  size_t i = from;
-#if defined(__SSE2__)
-  const __m128i controls = _mm_set1_epi8(0x1F);
-  for (; i + 16 <= to; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, controls), v)); m != 0)
-      return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
-  }
-#endif
-  for (; i + 8 <= to; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, b + i, 8);
-    if ((w - kSpaces) & ~w & kTops) break;
-  }
-  while (i < to && b[i] >= 0x20) ++i;
-  return i;
-}
-
-// How much of bytes is whole lines that show as they stand: glyphs only (no
-// control code, no byte the stream acts on), at most 255 of them (a longer
-// line is cut), each ended by CR LF.
-// ends gets where each of them ends.
-//
-// Every byte below 20h must be the CR or the LF of a line end, so the bytes
-// are looked through 64 at a time for those, as a mask with one bit a byte,
-// and only the bits set are looked at one by one: one step a line end, not
-// one a line.
-constexpr size_t kPlainLineMost = 255;
-size_t PlainLines(std::string_view bytes, std::vector<uint32_t>& ends) {
-  const auto* b = reinterpret_cast<const uint8_t*>(bytes.data());
-  const size_t size = std::min<size_t>(bytes.size(), UINT32_MAX);
-  ends.clear();
-  size_t at = 0;  // where the line being looked through begins
-#if defined(__SSE2__)
-  const __m128i controls = _mm_set1_epi8(0x1F);
-  auto below = [&](size_t i) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    return static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, controls), v))));
-  };
-  for (size_t base = 0; base + 64 <= size; base += 64) {
-    if (base > at + kPlainLineMost) return at;  // 256 glyphs and no line end yet
-    uint64_t m = below(base) | below(base + 16) << 16 | below(base + 32) << 32 | below(base + 48) << 48;
-    for (; m != 0; m &= m - 1) {
-      const size_t i = base + static_cast<size_t>(__builtin_ctzll(m));
-      if (i < at) continue;  // the LF of a line end already taken
-      if (i + 1 >= size || b[i] != '\r' || b[i + 1] != '\n' || i - at > kPlainLineMost) return at;
-      at = i + 2;
-      ends.push_back(static_cast<uint32_t>(at));
-    }
-  }
-#endif
-  for (;;) {
-    const size_t end = FirstBelowSpace(b, at, size);
-    if (end + 1 >= size || b[end] != '\r' || b[end + 1] != '\n' || end - at > kPlainLineMost) return at;
-    at = end + 2;
-    ends.push_back(static_cast<uint32_t>(at));
-  }
-}
 
 struct Phrase { const char* number; const char* text; };
 constexpr Phrase kPhrases[] = {
@@ -224,9 +156,10 @@ bool Display::Run(dos::TextFile& f) {
   while (!f.Eof()) {
     if (runs) {
       const std::string_view ahead = f.Buffered(kPlainLineMost + 2);
-      const size_t n = PlainLines(ahead, ends);
+      size_t longest = 0;
+      const size_t n = PlainLines(ByteScan::kBest, ahead, ends, longest);
       if (n > 0) {
-        io.EmitFileLines(ahead.substr(0, n), ends);
+        io.EmitFileLines(ahead.substr(0, n), ends, longest < screen::kCols);
         f.Skip(n);
         continue;
       }
