@@ -128,7 +128,9 @@ void TextFile::Bytes::DropFront(size_t n) {
 
 char* TextFile::Bytes::Room(size_t n) {
   if (capacity_ - size_ < n) {
-    const size_t capacity = std::max(size_ + n, capacity_ * 2);
+    // A little over what is asked, so the next read of a whole block beside
+    // a slightly longer rest of a line still fits.
+    const size_t capacity = std::max(size_ + n + n / 16, capacity_ * 2);
     std::unique_ptr<char[]> grown(new char[capacity]);
     if (size_ > 0) std::memcpy(grown.get(), data_.get(), size_);
     data_ = std::move(grown);

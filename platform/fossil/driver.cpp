@@ -549,12 +549,14 @@ void FossilDriver::WaitSent(uint16_t port) {
     slept += slice;
     still += slice;
     const size_t left = p->link->Queued();
-    if (left < queued) still = 0;
+    const bool moved = left < queued;
+    if (moved) still = 0;
     queued = left;
     const size_t taken = first > queued ? first - queued : 0;
-    slice = taken > 0 ? std::clamp<int64_t>(static_cast<int64_t>(queued * static_cast<size_t>(slept) / taken), 1,
-                                            kSentLookMs)
-                      : std::min(slice * 2, kSentLookMs);
+    // A look that found the queue as it was doubles the next sleep: the far
+    // end takes it in pieces (a socket's queue shrinks a whole send at a time).
+    slice = moved ? std::clamp<int64_t>(static_cast<int64_t>(queued * static_cast<size_t>(slept) / taken), 1, kSentLookMs)
+                  : std::min(slice * 2, kSentLookMs);
   }
   p->readDue = true;
 }
