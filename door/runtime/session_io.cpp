@@ -16,7 +16,7 @@ namespace door {
 
 namespace {
 constexpr uint8_t kBell = 7, kBackspace = 8, kFormFeed = 12, kEsc = 27;
-constexpr size_t kFirstBatch = 4096, kMaxBatch = 262144;  // a shown file's batches
+constexpr size_t kFirstBatch = 4096, kMaxBatch = 262144;  // batches of a shown file and of rows
 constexpr int64_t kSlowSendMs = 20;  // a send that took longer waited for the link
 constexpr int64_t kPaceMs = 100;     // on a slow link, a batch is what it takes in about this long
 constexpr int kSessionRows = 23;     // rows 1-23 scroll under the status line
@@ -359,14 +359,15 @@ void SessionIo::SendFileBatch(std::string_view bytes) {
   // batch, not a send, a status call and a mirror draw a line. With nobody
   // able to see the sysop's screen (no console, no watcher) there is no
   // mirror to keep moving: batches stay as large as on a fast link.
-  dos::Clock& clock = clock_;
-  const int64_t t0 = clock.MonotonicMs();
+  const int64_t t0 = clock_.MonotonicMs();
   (void)Emit(bytes, Copy::kFileLines);
-  const int64_t took = clock.MonotonicMs() - t0;
+  batchLimit_ = NextBatch(batchLimit_, bytes.size(), clock_.MonotonicMs() - t0);
+}
+
+size_t SessionIo::NextBatch(size_t limit, size_t sent, int64_t took) const {
   if (took > kSlowSendMs && term_.SysopScreenVisible())
-    batchLimit_ = std::min<size_t>(kMaxBatch, bytes.size() * static_cast<size_t>(kPaceMs) / static_cast<size_t>(took));
-  else
-    batchLimit_ = std::min(kMaxBatch, std::max(kFirstBatch, batchLimit_ * 2));
+    return std::min<size_t>(kMaxBatch, sent * static_cast<size_t>(kPaceMs) / static_cast<size_t>(took));
+  return std::min(kMaxBatch, std::max(kFirstBatch, limit * 2));
 }
 
 void SessionIo::SendText(Color c, std::string_view text) {
@@ -482,11 +483,7 @@ void SessionIo::SendRowBatch() {
   watch.WatchSession(now);
   const int64_t t0 = clock_.MonotonicMs();
   (void)Emit(rowBytes_, Copy::kRows);
-  const int64_t took = clock_.MonotonicMs() - t0;
-  if (took > kSlowSendMs)
-    rowLimit_ = std::max<size_t>(1, rowBytes_.size() * static_cast<size_t>(kPaceMs) / static_cast<size_t>(took));
-  else
-    rowLimit_ = std::min(kMaxBatch, std::max(kFirstBatch, rowLimit_ * 2));
+  rowLimit_ = std::max<size_t>(1, NextBatch(rowLimit_, rowBytes_.size(), clock_.MonotonicMs() - t0));
   rowBytes_.clear();
   rowPieces_.clear();
   watch.WatchSession(now);

@@ -222,6 +222,9 @@ class SessionIo {
   // A batch of whole file lines, marked in fileMarks_, to the caller and the
   // sysop's screen; the next batch is sized by how long this one took.
   void SendFileBatch(std::string_view bytes);
+  // The size of the next batch (of file lines or rows) after one of sent
+  // bytes took took ms to go to the link, the last limit being limit.
+  size_t NextBatch(size_t limit, size_t sent, int64_t took) const;
 
   const Session& s_;
   fossil::Driver& link_;
