@@ -149,36 +149,28 @@ struct SessionIo::MarkedLines {
   }
 };
 
-// The lines of a batch sent from where they lie: all of them glyphs and CR
-// LF, ends[i] where line i ends, counted from base (where the batch begins).
-// A line is plain here when it is narrower than the screen: its end lies
-// at most kCols + 1 bytes (its CR LF included) past the one before.
-struct SessionIo::PlainRun {
-  std::span<const uint32_t> ends;
-  size_t base;
-  bool narrow;  // every line is known to be narrower than the screen
-  size_t size() const { return ends.size(); }
-  size_t End(size_t i) const { return ends[i] - base; }
-  uint32_t Begin(size_t i) const { return i == 0 ? static_cast<uint32_t>(base) : ends[i - 1]; }
-  size_t PlainUntil(size_t m) const {
-    if (narrow) return ends.size();
-    constexpr uint32_t kWidest = screen::kCols + 1;
-    for (uint32_t before = m < ends.size() ? Begin(m) : 0; m < ends.size(); before = ends[m], ++m)
-      if (ends[m] - before > kWidest) break;
-    return m;
-  }
-  size_t Longest(size_t from, size_t to) const {
-    if (from >= to) return 0;
-    uint32_t most = ends[from] - Begin(from);
-    for (size_t i = from + 1; i < to; ++i) most = std::max(most, ends[i] - ends[i - 1]);
-    return most - 2;
-  }
-};
+// A line of a PlainRun is plain here when it is narrower than the screen:
+// its end lies at most kCols + 1 bytes (its CR LF included) past the one
+// before.
+size_t SessionIo::PlainRun::PlainUntil(size_t m) const {
+  if (narrow) return ends.size();
+  constexpr uint32_t kWidest = screen::kCols + 1;
+  for (uint32_t before = m < ends.size() ? Begin(m) : 0; m < ends.size(); before = ends[m], ++m)
+    if (ends[m] - before > kWidest) break;
+  return m;
+}
+
+size_t SessionIo::PlainRun::Longest(size_t from, size_t to) const {
+  if (from >= to) return 0;
+  uint32_t most = ends[from] - Begin(from);
+  for (size_t i = from + 1; i < to; ++i) most = std::max(most, ends[i] - ends[i - 1]);
+  return most - 2;
+}
 
 // The sysop's copy of what the caller is sent.
 void SessionIo::ToSysop(std::string_view bytes, Copy copy) {
   if (copy == Copy::kFileLines) {
-    if (!plainRun_.ends.empty()) return ToSysopLines(bytes, PlainRun{plainRun_.ends, plainRun_.base, plainRun_.narrow}, s_.LocalMode);
+    if (!plainRun_.ends.empty()) return ToSysopLines(bytes, plainRun_, s_.LocalMode);
     return ToSysopLines(bytes, MarkedLines{fileMarks_}, s_.LocalMode);
   }
   if (copy == Copy::kRun) return ToSysopRun();

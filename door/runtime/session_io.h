@@ -203,7 +203,6 @@ class SessionIo {
   // A batch of file lines on the sysop's screen (see FlushFile), lines
   // telling where each ends and its plain length (MarkedLines, PlainRun).
   struct MarkedLines;
-  struct PlainRun;
   template <class Lines>
   void ToSysopLines(std::string_view bytes, const Lines& lines, bool bells);
   // SendRun's pieces on the sysop's screen.
@@ -285,12 +284,20 @@ class SessionIo {
   static LineMark MarkOf(size_t end, bool plain, size_t length);
   std::string filePending_;
   std::vector<LineMark> fileMarks_;
-  // The batch being sent from where its lines lie, all plain: where each
-  // ends, counted from base; empty for a batch gathered in filePending_.
-  struct {
+  // The lines of a batch sent from where they lie: all of them glyphs and
+  // CR LF, ends[i] where line i ends, counted from base (where the batch
+  // begins); narrow: every one is known to be narrower than the screen.
+  // The batch being sent has one; ends is empty for a batch gathered in
+  // filePending_.
+  struct PlainRun {
     std::span<const uint32_t> ends;
     size_t base = 0;
     bool narrow = false;
+    size_t size() const { return ends.size(); }
+    size_t End(size_t i) const { return ends[i] - base; }
+    uint32_t Begin(size_t i) const { return i == 0 ? static_cast<uint32_t>(base) : ends[i - 1]; }
+    size_t PlainUntil(size_t m) const;
+    size_t Longest(size_t from, size_t to) const;
   } plainRun_;
   size_t batchLimit_ = 0;           // 0 sends each line (a very slow link)
 };

@@ -106,18 +106,11 @@ __attribute__((target("avx2"))) void MasksAvx2(const uint8_t* at, size_t n, uint
 const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
 #endif
 
-// Eight bytes at a time, as FirstBelowSpace looks where there is no SSE2.
+// Where there is neither: each byte below 20h found in turn by FirstBelowSpace.
 void MasksWords(const uint8_t* at, size_t n, uint64_t* out) {
-  constexpr uint64_t kSpaces = 0x2020202020202020ull, kTops = 0x8080808080808080ull;
   for (size_t k = 0; k < n; ++k, at += 64) {
     uint64_t m = 0;
-    for (int q = 0; q < 8; ++q) {
-      uint64_t w;
-      std::memcpy(&w, at + 8 * q, 8);
-      if (((w - kSpaces) & ~w & kTops) == 0) continue;
-      for (int j = 0; j < 8; ++j)
-        if (at[8 * q + j] < 0x20) m |= uint64_t{1} << (8 * q + j);
-    }
+    for (size_t i = FirstBelowSpace(at, 0, 64); i < 64; i = FirstBelowSpace(at, i + 1, 64)) m |= uint64_t{1} << i;
     out[k] = m;
   }
 }

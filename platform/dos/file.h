@@ -130,7 +130,10 @@ class TextFile {
     // Room for n more bytes after the ones held, not counted until Took.
     char* Room(size_t n);
     void Took(size_t n) { size_ += n; }
-    void Append(std::string_view bytes) { std::memcpy(Room(bytes.size()), bytes.data(), bytes.size()), Took(bytes.size()); }
+    void Append(std::string_view bytes) {
+      std::memcpy(Room(bytes.size()), bytes.data(), bytes.size());
+      Took(bytes.size());
+    }
 
    private:
     std::unique_ptr<char[]> data_;

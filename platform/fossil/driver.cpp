@@ -119,6 +119,7 @@ class FossilDriver final : public Driver {
   const Port* Find(uint16_t port) const { return port < kPortCount ? &ports_[port] : nullptr; }
   void Say(const Port& p, const std::string& text);
   void Drop(Port& p, const std::string& why);
+  size_t WriteOnce(Port& p, const uint8_t* data, size_t n);
   void WriteNow(Port& p);
   enum class Waited { kGoOn, kDropped, kHeldBack };
   Waited WaitForLink(Port& p, int64_t start);
@@ -156,19 +157,27 @@ void FossilDriver::Drop(Port& p, const std::string& why) {
   Say(p, "carrier lost: " + why);
 }
 
-// Writes what the link takes without waiting.
+// One write of what the link takes of data now: how much it took (0 when
+// it took nothing, or hung up: then the port is dropped).
+size_t FossilDriver::WriteOnce(Port& p, const uint8_t* data, size_t n) {
+  IoResult r = p.link->Write(data, n);
+  if (r.status == IoStatus::kClosed) {
+    Drop(p, r.error ? std::strerror(r.error) : "write refused");
+    return 0;
+  }
+  if (r.status == IoStatus::kWouldBlock || r.count == 0) return 0;
+  p.Took(r.count);
+  p.stuck = false;
+  p.fullSinceMs = -1;
+  return r.count;
+}
+
+// Writes what the link takes of the buffer without waiting.
 void FossilDriver::WriteNow(Port& p) {
   while (p.state == PortState::kOpen && p.Pending() > 0) {
-    IoResult r = p.link->Write(p.outBytes.get() + p.outHead, p.Pending());
-    if (r.status == IoStatus::kClosed) {
-      Drop(p, r.error ? std::strerror(r.error) : "write refused");
-      return;
-    }
-    if (r.status == IoStatus::kWouldBlock || r.count == 0) break;
-    p.outHead += r.count;
-    p.Took(r.count);
-    p.stuck = false;
-    p.fullSinceMs = -1;
+    const size_t k = WriteOnce(p, p.outBytes.get() + p.outHead, p.Pending());
+    if (k == 0) break;
+    p.outHead += k;
   }
   if (p.Pending() == 0) p.outHead = p.outTail = 0;
 }
@@ -297,20 +306,13 @@ uint8_t FossilDriver::QueueBlock(Port& p, const uint8_t* data, size_t n) {
   if (straight && p.Pending() == 0) {
     int64_t start = clock_.MonotonicMs();
     while (n > 0 && p.state == PortState::kOpen) {
-      IoResult r = p.link->Write(data, n);
-      if (r.status == IoStatus::kClosed) {
-        Drop(p, r.error ? std::strerror(r.error) : "write refused");
-        return 0;
-      }
-      if (r.status != IoStatus::kWouldBlock && r.count > 0) {
-        p.Took(r.count);
-        p.stuck = false;
-        p.fullSinceMs = -1;
-        data += r.count;
-        n -= r.count;
+      if (const size_t k = WriteOnce(p, data, n); k > 0) {
+        data += k;
+        n -= k;
         start = clock_.MonotonicMs();
         continue;
       }
+      if (p.state != PortState::kOpen) return 0;
       // A link that timed out once is not waited for again: what fits is
       // buffered, as any other output would be.
       if (p.stuck && n <= p.Free()) break;
