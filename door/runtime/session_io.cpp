@@ -62,6 +62,7 @@ bool SessionIo::InitFossil() {
 
 int SessionIo::ToCaller(std::string_view bytes) {
   if (!hotKeysActive_) sentUnlooked_ = true;
+  else if (sentUnlooked_) WaitUnlooked();
   const Session& s = s_;
   fossil::Driver& d = link_;
   int status = -1;
@@ -577,15 +578,23 @@ void SessionIo::NewLine() {
   ScrollSessionArea();
 }
 
-bool SessionIo::HotKeyCheck(int status) {
-  if (sentUnlooked_ && !s_.LocalMode) {
-    // Output sent with no look for a key (a shown file) may still be on its
-    // way in the driver's buffer and the link's: a key the caller types
-    // while it arrives must meet this look, as it would at the link's pace.
-    link_.WaitSent(s_.ComPort);
-    status = -1;
-  }
+void SessionIo::WaitUnlooked() {
+  // Output sent while no hot key was looked for (a shown file, a listing)
+  // may still be on its way in the driver's buffer and the link's: a key
+  // the caller types while it arrives must meet the first look, as it would
+  // at the link's pace. The wait comes before the first output sent with
+  // hot keys on (whose status call then reads afresh), so it does not also
+  // wait for that output's own way to the caller, which no later look
+  // waits for either.
+  if (sentUnlooked_ && !s_.LocalMode) link_.WaitSent(s_.ComPort);
   sentUnlooked_ = false;
+}
+
+bool SessionIo::HotKeyCheck(int status) {
+  if (sentUnlooked_) {
+    WaitUnlooked();
+    status = -1;  // the wait may have let a key in
+  }
   // The status the transmit just asked for tells whether a character waits.
   bool remote = !s_.LocalMode &&
                 (status >= 0 ? (status & fossil::kStatusDataReady) != 0 : RemoteCharWaiting());

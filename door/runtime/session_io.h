@@ -192,6 +192,9 @@ class SessionIo {
   uint8_t ReadRemoteChar();
 
  private:
+  // Before the first output sent with hot keys on: what was sent while
+  // none was looked for is waited for until the caller has it (WaitSent).
+  void WaitUnlooked();
   // The colour to the caller (as one block) and the sysop's screen.
   void EmitColour(Color c);
   // The sysop's copy of bytes the caller is sent (not drawn yet).
