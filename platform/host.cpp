@@ -69,7 +69,12 @@ bool Host::TakeResized() {
   return true;
 }
 
-void Host::TrimHeap() { ::malloc_trim(0); }
+size_t Host::TrimHeap() {
+  ::malloc_trim(0);
+  return HeapFree();
+}
+
+size_t Host::HeapFree() { return ::mallinfo2().fordblks; }
 
 Host::Host(dos::Environment env, std::unique_ptr<dos::HostFs> ownedFs, dos::HostFs& fs,
            std::string hostCwd, std::unique_ptr<dos::Clock> clock)

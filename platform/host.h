@@ -54,8 +54,11 @@ class Host {
   // clears it and empties SignalFd.
   static bool TakeResized();
   // Gives the heap's free pages back to the system (after a burst of work
-  // that grew it, at a moment the program is about to sleep).
-  static void TrimHeap();
+  // that grew it, at a moment the program is about to sleep); gives
+  // HeapFree after it.
+  static size_t TrimHeap();
+  // The heap's free bytes as the allocator counts them, given back or not.
+  static size_t HeapFree();
 
  private:
   dos::Environment env_;

@@ -1,6 +1,13 @@
 // The door's platform object and its waits.
 #include "platform/platform.h"
 
+#include <algorithm>
+
+namespace {
+// Heap freed beyond this since the last trim is worth a trim at a key wait.
+constexpr size_t kHeapSlack = 16384;
+}  // namespace
+
 Platform::Platform(std::unique_ptr<Host> host, std::unique_ptr<fossil::Driver> link,
                    std::unique_ptr<Terminal> terminal)
     : host_(std::move(host)), link_(std::move(link)), terminal_(std::move(terminal)) {}
@@ -25,9 +32,17 @@ void Platform::Delay(int64_t ms, uint16_t port) {
 void Platform::WaitForInput(int64_t deadlineMs, uint16_t port) {
   link_->Flush(port);
   // What start-up and a burst of output left free goes back to the system
-  // while the door waits, so an idle door holds only what it uses.
-  if (link_->Shrink(port) || !trimmed_) {
-    Host::TrimHeap();
+  // while the door waits, so an idle door holds only what it uses: the
+  // driver's emptied buffer after a burst larger than an ordinary screen,
+  // and the heap's free pages once more is free than at any key wait since
+  // the last trim. A screen that only reuses what the last one freed (the
+  // menu, a listing after the first) leaves the heap as it was, and its
+  // pages are not given back only to be faulted in again by the next one.
+  const bool shrunk = link_->Shrink(port);
+  const size_t heapFree = Host::HeapFree();
+  heapFreeLeast_ = std::min(heapFreeLeast_, heapFree);
+  if (shrunk || !trimmed_ || heapFree > heapFreeLeast_ + kHeapSlack) {
+    heapFreeLeast_ = Host::TrimHeap();
     trimmed_ = true;
   }
   // The call is over (found by this flush or by the status look before the

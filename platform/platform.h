@@ -73,6 +73,7 @@ class Platform : public LinkWaits {
   std::unique_ptr<Terminal> terminal_;
   bool closed_ = false;
   bool trimmed_ = false;  // the heap has been trimmed once, after start-up
+  size_t heapFreeLeast_ = 0;  // the least the heap had free at a key wait since the last trim
 };
 
 // The door's real platform, whose caller may be on standard input/output:

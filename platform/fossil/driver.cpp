@@ -33,7 +33,7 @@ constexpr size_t kSmallestTransmitBuffer = 64;
 constexpr size_t kSerialTransmitBuffer = 4096;
 constexpr int64_t kSentStallMs = 1000;  // WaitSent gives up on a link queue that stopped shrinking
 constexpr int64_t kSentLookMs = 250;    // the longest WaitSent sleeps between looks at the queue
-constexpr size_t kKeptTransmitPages = 16384;  // what ordinary screens reach; kept at a key wait
+constexpr size_t kKeptTransmitPages = 32768;  // what ordinary screens reach (a busy board's who-is-online too); kept at a key wait
 constexpr int64_t kFinalDrainMs = 2000;  // how long the last output may wait for the caller  // room for any filter's wire form of a byte
 
 enum class PortState {

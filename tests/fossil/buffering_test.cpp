@@ -174,7 +174,9 @@ TEST(BufferingShrink, GivesBackOnlyAnEmptiedBufferAndLosesNoOutput) {
     bool callerReads;  // false: the link is full, the burst is still pending
     bool gaveBack;
   };
-  for (const Row& row : {Row{1000, 1000, true, false}, Row{100000, 10000, true, true},
+  // A screen as long as a busy board's who-is-online listing (25 KB) is an
+  // ordinary one: its pages are kept for the next.
+  for (const Row& row : {Row{1000, 1000, true, false}, Row{25000, 5000, true, false}, Row{100000, 10000, true, true},
                          Row{100000, 50000, true, false}, Row{100000, 10000, false, false}}) {
     SCOPED_TRACE(std::to_string(row.burst) + " in " + std::to_string(row.piece) +
                  (row.callerReads ? " read" : " held"));
