@@ -365,13 +365,14 @@ size_t SessionIo::NextBatch(size_t limit, size_t sent, int64_t took) const {
 
 void SessionIo::SendText(Color c, std::string_view text) {
   if (hotKeysActive_ && outputAborted_) return;
-  // One look at the clock for the whole call; the link is checked at each watch.
+  // One look at the clock for the whole call; the link is checked at each
+  // watch. A colour change comes straight after the first watch, at the
+  // same time: a second one there would find nothing new.
   OutputWatch& watch = *watch_;
   const dos::DateTime now = watch.CallTime();
   watch.WatchSession(now);
   if (!(c == currentColor_)) {
     currentColor_ = c;
-    watch.WatchSession(now);
     EmitColour(c);
   }
   (void)Emit(text, Copy::kSnooped, Look::kRoomCheck);
