@@ -13,6 +13,7 @@ void Door::SetDefaults() {
 }
 
 void Door::LoadColors() {
+  const dos::Paths::Held oneLook(paths);  // a missing file is looked for once, read and made
   if (common::ReadRecordFile(paths, "Pirax.CLR", DoorColors, common::Open::kReadWrite) == 0) return;
   // Missing: created with the door's own start values, written beside and
   // renamed into place, so a disk that fails part-way leaves no short file

@@ -52,6 +52,7 @@ struct Door::OutputFiles {
 void Door::OpenOutputFiles(std::string_view path, std::string_view name, OutputForms kinds) {
   out_ = std::make_shared<OutputFiles>(paths);
   const std::string base = Cut(path, 255) + Cut(name, 8);
+  const dos::Paths::Held oneLook(paths);  // the forms' names are looked for in one listing
   for (int f = 0; f < kForms; ++f) {
     if (!Selected(kinds, static_cast<Form>(f))) continue;
     OutputFile& st = out_->state[f];

@@ -9,6 +9,9 @@
 #endif
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+#include <sys/platform/x86.h>
+#endif
 #endif
 
 namespace door {
@@ -103,7 +106,16 @@ __attribute__((target("avx2"))) void MasksAvx2(const uint8_t* at, size_t n, uint
     out[k] = below & ~(cr << 1);
   }
 }
-const bool kHasAvx2 = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+// Asked of what the C library found at start-up (no CPUID of our own, which
+// a virtual machine's host answers slowly), and only once a file is shown.
+bool HasAvx2() {
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+  static const bool has = CPU_FEATURE_ACTIVE(AVX2);
+#else
+  static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+#endif
+  return has;
+}
 #endif
 
 // Where there is neither: each byte below 20h found in turn by FirstBelowSpace.
@@ -149,7 +161,7 @@ bool ByteScanAvailable(ByteScan scan) {
     case ByteScan::kSse2: return true;
 #endif
 #if defined(__x86_64__) || defined(__i386__)
-    case ByteScan::kAvx2: return kHasAvx2;
+    case ByteScan::kAvx2: return HasAvx2();
 #endif
     default: return false;
   }
@@ -160,7 +172,7 @@ size_t PlainLines(ByteScan scan, std::string_view bytes, std::vector<uint32_t>& 
   const size_t size = std::min<size_t>(bytes.size(), UINT32_MAX);
   if (scan == ByteScan::kBest) {
 #if defined(__x86_64__) || defined(__i386__)
-    scan = kHasAvx2 ? ByteScan::kAvx2 : ByteScan::kSse2;
+    scan = HasAvx2() ? ByteScan::kAvx2 : ByteScan::kSse2;
 #else
     scan = ByteScan::kWords;
 #endif
@@ -168,7 +180,7 @@ size_t PlainLines(ByteScan scan, std::string_view bytes, std::vector<uint32_t>& 
   switch (scan) {
 #if defined(__x86_64__) || defined(__i386__)
     case ByteScan::kAvx2:
-      if (kHasAvx2) return PlainLinesBy(b, size, ends, longest, MasksAvx2);
+      if (HasAvx2()) return PlainLinesBy(b, size, ends, longest, MasksAvx2);
       break;
 #endif
 #if defined(__SSE2__)

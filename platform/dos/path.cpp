@@ -114,6 +114,19 @@ Paths::Split Paths::SplitPath(std::string_view dosPath) const {
   return s;
 }
 
+int Paths::ListNames(const std::string& hostDir, std::vector<std::string>& names) const {
+  if (held_ && !held_->dir_.empty() && held_->dir_ == hostDir) {
+    names = held_->names_;
+    return 0;
+  }
+  const int rc = fs_.ListDir(hostDir, names);
+  if (held_ && rc == 0) {
+    held_->dir_ = hostDir;
+    held_->names_ = names;
+  }
+  return rc;
+}
+
 int Paths::LookupComponent(const std::string& hostDir, const std::string& name, std::string* hostName,
                            bool* isDir, int exactRc) const {
   struct stat st{};
@@ -143,7 +156,7 @@ int Paths::LookupComponent(const std::string& hostDir, const std::string& name, 
     }
   }
   std::vector<std::string> names;
-  rc = fs_.ListDir(hostDir, names);
+  rc = ListNames(hostDir, names);
   if (rc == -ENOENT || rc == -ENOTDIR) return 3;
   if (rc == -EACCES || rc == -EPERM) return 2;  // unreadable but searchable: only the exact name could be reached
   if (rc < 0) return DosErrorFromErrno(rc);

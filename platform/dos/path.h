@@ -59,6 +59,31 @@ class Paths {
 
   HostFs& fs() const { return fs_; }
 
+  // Lookups that are one operation (the colour file read and, when it is
+  // missing, made; the display files of one message made together) look
+  // for a missing name in one listing of its directory while a Held lives:
+  // a directory listed once is not listed again for the next name. A name
+  // another process makes in between is not seen, as it would not be had
+  // the lookups come a moment sooner; one removed is found missing by the
+  // stat every listed match gets. Holds do not nest: the outer one serves.
+  class Held {
+   public:
+    explicit Held(const Paths& paths) : paths_(paths.held_ ? nullptr : &paths) {
+      if (paths_) paths_->held_.at = this;
+    }
+    ~Held() {
+      if (paths_) paths_->held_.at = nullptr;
+    }
+    Held(const Held&) = delete;
+    Held& operator=(const Held&) = delete;
+
+   private:
+    friend class Paths;
+    const Paths* paths_;
+    std::string dir_;  // the host directory listed, empty before the first listing
+    std::vector<std::string> names_;
+  };
+
   // Told the host path of every name in a shared directory that was refused
   // as a link or no regular file (shared.h); the program logs it.
   std::function<void(const std::string& host)> onRefused;
@@ -91,7 +116,21 @@ class Paths {
   // Resolve, also giving the place of the entry when it exists.
   Resolved ResolvePlace(std::string_view dosPath, Place* place) const;
 
+  // The names of hostDir (ListDir's answer), from the listing a Held keeps
+  // when there is one.
+  int ListNames(const std::string& hostDir, std::vector<std::string>& names) const;
+
   HostFs& fs_;
+  // The Held in force; a copy of the Paths starts with none.
+  struct HeldRef {
+    Held* at = nullptr;
+    HeldRef() = default;
+    HeldRef(const HeldRef&) {}
+    HeldRef& operator=(const HeldRef&) { return *this; }
+    Held* operator->() const { return at; }
+    explicit operator bool() const { return at != nullptr; }
+  };
+  mutable HeldRef held_;
   std::map<char, std::string> roots_;  // drive letter -> host directory
   std::map<char, Place> cwd_;          // drive -> its current directory
   char drive_ = 'C';

@@ -3,6 +3,7 @@
 // and the current drive and directory.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "platform/dos/path.h"
@@ -179,6 +180,36 @@ TEST_F(PathTest, ChangeDirKeepsOneDirectoryPerDrive) {
   EXPECT_EQ(paths.CurrentDir(), "D:\\files");
   EXPECT_EQ(paths.ChangeDir("\\"), 0);
   EXPECT_EQ(paths.CurrentDir(), "D:\\");
+}
+
+// Lookups held as one operation list a directory once for the names they
+// miss, and still never answer with a name that is gone by then; after the
+// hold every lookup lists afresh.
+TEST_F(PathTest, AHeldLookupListsTheDirectoryOnceAndStatsWhatItFinds) {
+  board.Put("bbs/Colors.Clr", "");
+  testing_support::FaultyFs fs;
+  dos::Paths paths(fs, env, board.Host("bbs"));
+  {
+    const dos::Paths::Held once(paths);
+    EXPECT_EQ(paths.Resolve("PIRAX.CLR").error, 2);
+    EXPECT_EQ(paths.Resolve("Other.ANS").error, 2);
+    EXPECT_EQ(paths.Resolve("colors.clr").host, board.Host("bbs/Colors.Clr"));
+    EXPECT_EQ(fs.Calls(testing_support::FaultyFs::Op::ListDir), 1);
+    {
+      const dos::Paths::Held inner(paths);  // the outer hold goes on serving
+      EXPECT_EQ(paths.Resolve("NONE.TXT").error, 2);
+    }
+    EXPECT_EQ(paths.Resolve("NONE.ASC").error, 2);
+    EXPECT_EQ(fs.Calls(testing_support::FaultyFs::Op::ListDir), 1);
+    std::filesystem::remove(board.Host("bbs/Colors.Clr"));
+    EXPECT_EQ(paths.Resolve("colors.clr").error, 2);  // listed, but stat'ed and gone
+    EXPECT_EQ(paths.Resolve("DATA\\Users.Dat").host, board.Host("bbs/DATA/users.dat"));  // another directory
+  }
+  const int held = fs.Calls(testing_support::FaultyFs::Op::ListDir);
+  board.Put("bbs/pirax.clr", "");
+  EXPECT_EQ(paths.Resolve("PIRAX.CLR").host, board.Host("bbs/pirax.clr"));
+  EXPECT_EQ(paths.Resolve("Other.ANS").error, 2);
+  EXPECT_EQ(fs.Calls(testing_support::FaultyFs::Op::ListDir), held + 2);
 }
 
 }  // namespace
