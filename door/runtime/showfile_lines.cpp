@@ -9,7 +9,9 @@
 #endif
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+// glibc 2.36's header declares _Bool, which clang's C++ does not know: clang asks its own builtins.
+#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33) && !defined(__clang__)
+#define PIRAX_GLIBC_CPU_FEATURES 1
 #include <sys/platform/x86.h>
 #endif
 #endif
@@ -109,7 +111,7 @@ __attribute__((target("avx2"))) void MasksAvx2(const uint8_t* at, size_t n, uint
 // Asked of what the C library found at start-up (no CPUID of our own, which
 // a virtual machine's host answers slowly), and only once a file is shown.
 bool HasAvx2() {
-#if defined(__GLIBC__) && (__GLIBC__ > 2 || __GLIBC_MINOR__ >= 33)
+#if defined(PIRAX_GLIBC_CPU_FEATURES)
   static const bool has = CPU_FEATURE_ACTIVE(AVX2);
 #else
   static const bool has = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
