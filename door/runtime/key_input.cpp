@@ -47,13 +47,17 @@ uint8_t KeyInput::GetKey() {
   for (;;) {
     watch_.WatchSession();
     watch_.RestartInactivity();
+    bool remote = false;  // the caller's character is waiting, found just after the watch ran
     for (;;) {
       watch_.SetKeyWait(true);
       watch_.WatchSession();
       watch_.SetKeyWait(false);
       if (io.HotKeyWaiting()) break;
       if (LocalKeyWaiting()) break;
-      if (!s.LocalMode && io.RemoteCharWaiting()) break;
+      if (!s.LocalMode && io.RemoteCharWaiting()) {
+        remote = true;
+        break;
+      }
       WaitForInput();
     }
     if (io.HotKeyWaiting()) return io.TakeHotKey();
@@ -71,7 +75,9 @@ uint8_t KeyInput::GetKey() {
       extendedKey_ = false;
       continue;  // sysop keys are never the door's
     }
-    return ReadRawKey();  // the caller's character, a byte 0 included
+    // The caller's character, a byte 0 included: read at once when the loop
+    // found it, as the watch has just run.
+    return remote ? io.ReadRemoteChar() : ReadRawKey();
   }
 }
 
