@@ -17,6 +17,7 @@ namespace door {
 namespace {
 constexpr uint8_t kBell = 7, kBackspace = 8, kFormFeed = 12, kEsc = 27;
 constexpr size_t kFirstBatch = 4096, kMaxBatch = 262144;  // batches of a shown file and of rows
+constexpr size_t kRowRoom = 32768;  // the rows' buffer at its first use (a 250-line listing is 25 KB)
 constexpr int64_t kSlowSendMs = 20;  // a send that took longer waited for the link
 constexpr int64_t kPaceMs = 100;     // on a slow link, a batch is what it takes in about this long
 constexpr int kSessionRows = 23;     // rows 1-23 scroll under the status line
@@ -444,7 +445,15 @@ void SessionIo::BeginRows() {
   rowPieces_.clear();
   // The link's pace as the last rows found it: a listing after the first
   // goes out in the batches its link took then.
-  if (rowLimit_ == 0) rowLimit_ = kFirstBatch;
+  if (rowLimit_ == 0) {
+    rowLimit_ = kFirstBatch;
+    // Room for a busy board's listing in one batch from the start, rather
+    // than the buffers growing through every size up to it over the first
+    // listings (and the sizes left behind given back at the next key waits).
+    // Only the pages rows reach are touched.
+    rowBytes_.reserve(kRowRoom);
+    rowPieces_.reserve(kRowRoom / 32);
+  }
 }
 
 void SessionIo::SendRow(std::span<const ColorText> pieces) {
