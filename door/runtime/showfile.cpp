@@ -15,6 +15,7 @@
 #include "door/runtime/showfile.h"
 #include "door/runtime/showfile_lines.h"
 #include "door/runtime/text.h"
+#include "platform/charset/cp437.h"
 #include "platform/dos/end.h"
 #include "platform/dos/file.h"
 #include "platform/dos/find.h"
@@ -189,7 +190,7 @@ bool Display::ShowLine(const std::string& line) {
     uint8_t met = 0;
     const auto* bytes = reinterpret_cast<const uint8_t*>(line.data());
     for (;; ++end) {
-      end = FirstBelowSpace(bytes, end, last + 1);
+      end = charset::FirstControlByte(bytes, end, last + 1);
       if (end > last) break;
       uint8_t k = kByteKinds.kind[bytes[end]];
       if (k == kCodeByte) break;

@@ -16,6 +16,8 @@
 #endif
 #endif
 
+#include "platform/charset/cp437.h"
+
 namespace door {
 
 namespace {
@@ -67,7 +69,7 @@ size_t PlainLinesBy(const uint8_t* b, size_t size, std::vector<uint32_t>& ends, 
   }
   ends.resize(static_cast<size_t>(out - ends.data()));
   for (;;) {
-    const size_t end = FirstBelowSpace(b, at, size);
+    const size_t end = charset::FirstControlByte(b, at, size);
     if (end + 1 >= size || b[end] != '\r' || b[end + 1] != '\n' || end - at > kPlainLineMost) {
       longest = most;
       return at;
@@ -120,41 +122,16 @@ bool HasAvx2() {
 }
 #endif
 
-// Where there is neither: each byte below 20h found in turn by FirstBelowSpace.
+// Where there is neither: each byte below 20h found in turn.
 void MasksWords(const uint8_t* at, size_t n, uint64_t* out) {
   for (size_t k = 0; k < n; ++k, at += 64) {
     uint64_t m = 0;
-    for (size_t i = FirstBelowSpace(at, 0, 64); i < 64; i = FirstBelowSpace(at, i + 1, 64)) m |= uint64_t{1} << i;
+    for (size_t i = charset::FirstControlByte(at, 0, 64); i < 64; i = charset::FirstControlByte(at, i + 1, 64)) m |= uint64_t{1} << i;
     out[k] = m;
   }
 }
 
 }  // namespace
-
-// Every code and every byte the stream acts on is below 20h, so a line is
-// searched for those sixteen bytes at a time where the processor has SSE2
-// (a byte is below 20h when its unsigned minimum with 1Fh is itself), and
-// else eight at a time: a word holds a byte below 20h exactly when
-// subtracting 20h from each byte borrows out of one whose top bit was clear.
-size_t FirstBelowSpace(const uint8_t* b, size_t from, size_t to) {
-  constexpr uint64_t kSpaces = 0x2020202020202020ull, kTops = 0x8080808080808080ull;
-  size_t i = from;
-#if defined(__SSE2__)
-  const __m128i controls = _mm_set1_epi8(0x1F);
-  for (; i + 16 <= to; i += 16) {
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-    if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, controls), v)); m != 0)
-      return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
-  }
-#endif
-  for (; i + 8 <= to; i += 8) {
-    uint64_t w;
-    std::memcpy(&w, b + i, 8);
-    if ((w - kSpaces) & ~w & kTops) break;
-  }
-  while (i < to && b[i] >= 0x20) ++i;
-  return i;
-}
 
 bool ByteScanAvailable(ByteScan scan) {
   switch (scan) {

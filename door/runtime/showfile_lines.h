@@ -12,11 +12,6 @@ namespace door {
 // The most glyphs a shown line keeps (a longer line is cut).
 constexpr size_t kPlainLineMost = 255;
 
-// Where in b[from, to) the first byte below 20h is (to when there is none):
-// every control code of a shown file and every byte the local stream acts
-// on is one.
-size_t FirstBelowSpace(const uint8_t* b, size_t from, size_t to);
-
 // How much of bytes is whole lines that show as they stand: glyphs only (no
 // control code, no byte the stream acts on), at most 255 of them (a longer
 // line is cut), each ended by CR LF.

@@ -7,6 +7,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace charset {
 
@@ -115,15 +118,29 @@ constexpr uint64_t kOnes = 0x0101010101010101ULL, kHigh = 0x8080808080808080ULL;
 constexpr uint64_t AnyBelow(uint64_t x, uint64_t n) { return (x - kOnes * n) & ~x & kHigh; }
 }  // namespace
 
-bool HasControlByte(std::string_view bytes) {
-  const char* p = bytes.data();
-  size_t i = 0;
-  for (; i + 8 <= bytes.size(); i += 8) {
-    uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if (AnyBelow(w, 0x20) != 0) return true;
+// Sixteen bytes at a time where the processor has SSE2 (a byte is below
+// 20h when its unsigned minimum with 1Fh is itself), else eight at a time.
+size_t FirstControlByte(const uint8_t* b, size_t from, size_t to) {
+  size_t i = from;
+#if defined(__SSE2__)
+  const __m128i controls = _mm_set1_epi8(0x1F);
+  for (; i + 16 <= to; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+    if (const int m = _mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, controls), v)); m != 0)
+      return i + static_cast<size_t>(__builtin_ctz(static_cast<unsigned>(m)));
   }
-  return std::any_of(p + i, p + bytes.size(), [](char c) { return static_cast<unsigned char>(c) < 0x20; });
+#endif
+  for (; i + 8 <= to; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, b + i, 8);
+    if (AnyBelow(w, 0x20) != 0) break;
+  }
+  while (i < to && b[i] >= 0x20) ++i;
+  return i;
+}
+
+bool HasControlByte(std::string_view bytes) {
+  return FirstControlByte(reinterpret_cast<const uint8_t*>(bytes.data()), 0, bytes.size()) < bytes.size();
 }
 
 void MakeHarmless(std::string& cp437, bool asciiOnly) {

@@ -21,9 +21,12 @@ std::string Cp437ToUtf8(std::string_view bytes);
 // are C1 controls and the rest no CP437 letter).
 std::string Harmless(std::string_view cp437, bool asciiOnly = false);
 void MakeHarmless(std::string& cp437, bool asciiOnly = false);  // the same, in place
-// Whether some byte is a control byte (below 0x20): what a screen may act
-// on rather than show. Eight bytes at a step, for output that looks at
-// every line it draws.
+// Where in b[from, to) the first control byte (below 0x20) is, to when
+// there is none: what a screen may act on rather than show (every control
+// code of a shown file and every byte the sysop's screen acts on is one).
+// Many bytes at a step, for output that looks at every line it draws.
+size_t FirstControlByte(const uint8_t* b, size_t from, size_t to);
+// Whether some byte is a control byte.
 bool HasControlByte(std::string_view bytes);
 // Appends cp as UTF-8 (a code point that has no encoding becomes U+FFFD).
 void AppendUtf8(std::string& out, char32_t cp);
