@@ -12,6 +12,7 @@
 #include "door/runtime/runtime.h"
 #include "tests/support/fake_platform.h"
 #include "tests/support/remote_caller.h"
+#include "tests/support/same_screen.h"
 
 namespace door {
 namespace {
@@ -90,17 +91,6 @@ struct Side {
   }
 };
 
-void ExpectSameScreen(const screen::TextScreen& a, const screen::TextScreen& b) {
-  ASSERT_EQ(a.CursorCol(), b.CursorCol());
-  ASSERT_EQ(a.CursorRow(), b.CursorRow());
-  ASSERT_EQ(a.Attr(), b.Attr());
-  ASSERT_EQ(a.Bells(), b.Bells());
-  for (int row = 1; row <= screen::kRows; ++row)
-    for (int col = 1; col <= screen::kCols; ++col)
-      ASSERT_TRUE(a.At(col, row) == b.At(col, row)) << "cell " << col << "," << row << " '" << a.RowText(row)
-                                                    << "' against '" << b.RowText(row) << "'";
-}
-
 TEST(SendRows, BatchedRowsShowWhatEachRowOnItsOwnShows) {
   for (uint32_t seed = 1; seed <= 60; ++seed) {
     const std::vector<Row> rows = RandomRows(seed);
@@ -111,7 +101,7 @@ TEST(SendRows, BatchedRowsShowWhatEachRowOnItsOwnShows) {
                    (m.ansi ? ", ANSI" : ", ASCII"));
       Side batched(rows, m, true, seed % 2 == 0), single(rows, m, false, seed % 2 == 0);
       ASSERT_EQ(batched.p->caller().sent, single.p->caller().sent);
-      ExpectSameScreen(batched.p->textScreen(), single.p->textScreen());
+      testing_support::ExpectSameScreen(batched.p->textScreen(), single.p->textScreen());
     }
   }
 }
@@ -141,7 +131,7 @@ TEST(SendRows, LongListingsUnderTheStatusLine) {
         for (bool after : {false, true}) {
           Side batched(some, m, true, after), single(some, m, false, after);
           ASSERT_EQ(batched.p->caller().sent, single.p->caller().sent);
-          ExpectSameScreen(batched.p->textScreen(), single.p->textScreen());
+          testing_support::ExpectSameScreen(batched.p->textScreen(), single.p->textScreen());
         }
       }
     }

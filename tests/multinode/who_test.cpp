@@ -6,6 +6,7 @@
 
 #include "tests/multinode/multinode_fixture.h"
 #include "tests/support/faulty_fs.h"
+#include "tests/support/same_screen.h"
 
 namespace multinode_test {
 namespace {
@@ -230,14 +231,7 @@ TEST_F(MultiNodeTest, BusyListingByteForByteAndOnTheSysopsScreen) {
     }
     EXPECT_EQ(platforms[0]->caller().sent, platforms[1]->caller().sent);
     const screen::TextScreen &a = platforms[0]->textScreen(), &z = platforms[1]->textScreen();
-    ASSERT_EQ(a.CursorCol(), z.CursorCol());
-    ASSERT_EQ(a.CursorRow(), z.CursorRow());
-    ASSERT_EQ(a.Attr(), z.Attr());
-    ASSERT_EQ(a.Bells(), z.Bells());
-    for (int row = 1; row <= screen::kRows; ++row)
-      for (int col = 1; col <= screen::kCols; ++col)
-        ASSERT_TRUE(a.At(col, row) == z.At(col, row))
-            << "cell " << col << "," << row << " '" << a.RowText(row) << "' against '" << z.RowText(row) << "'";
+    ASSERT_NO_FATAL_FAILURE(testing_support::ExpectSameScreen(a, z));
   }
 }
 
