@@ -149,6 +149,7 @@ class TextFile {
   std::string atomicTarget_;  // host path of the file the temporary replaces
   std::string atomicTemp_;
   uint64_t readLeft_ = UINT64_MAX;  // bytes a read may still take (LimitRead)
+  uint64_t openedLeft_ = UINT64_MAX;  // what the file held when opened, less what was read
   int deferredError_ = 0;     // a failed buffered write (reported at Close) or read
   bool errorReported_ = false;  // ReadLine has given deferredError_ once
 };

@@ -194,12 +194,21 @@ bool FileExists(const Paths& paths, std::string_view name) {
   std::string_view dirPart, last;
   SplitPattern(name.substr(0, 79), dirPart, last);
   if (last.empty()) return false;
-  Resolved dir = paths.Resolve(dirPart);
-  if (dir.error != 0 || !dir.isDir) return false;
   HostFs& fs = paths.fs();
   struct stat st{};
   const bool plain = last.find_first_of("*?") == std::string_view::npos && last != "." && last != "..";
-  if (plain && fs.Stat(HostPath(dir.host, std::string(last)), &st) == 0) return true;
+  // A plain name there as written answers with one stat: the directories
+  // on the way are there too. Else the search below, which need not look
+  // at that path again.
+  Resolved asWritten;
+  const bool written = plain && paths.AsWritten(name.substr(0, 79), &asWritten);
+  if (written && fs.Stat(asWritten.host, &st) == 0) return true;
+  Resolved dir = paths.Resolve(dirPart);
+  if (dir.error != 0 || !dir.isDir) return false;
+  if (plain) {
+    const std::string host = HostPath(dir.host, std::string(last));
+    if ((!written || host != asWritten.host) && fs.Stat(host, &st) == 0) return true;
+  }
   std::vector<std::string> names;
   if (!Matches(paths, dir.host, last, names)) return false;
   return std::any_of(names.begin(), names.end(),

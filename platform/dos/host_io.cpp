@@ -11,7 +11,34 @@
 namespace dos {
 
 Opened OpenDosName(const Paths& paths, std::string_view name, int flags, bool shared) {
-  return OpenResolved(paths, paths.Resolve(name), flags, shared);
+  // A file that is there as written (the name Resolve tries first) is
+  // opened at once: the open answers what a stat before it would. Any
+  // other answer is Resolve's to give, told what this open found.
+  Resolved asWritten;
+  if (shared || (flags & O_CREAT) || !paths.AsWritten(name, &asWritten)) {
+    return OpenResolved(paths, paths.Resolve(name), flags, shared);
+  }
+  HostFs& fs = paths.fs();
+  const int fd = fs.Open(asWritten.host, flags | O_NONBLOCK, kNewFileMode);
+  if (fd >= 0) {
+    struct stat st{};
+    if (fs.Fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+      Opened o;
+      o.fd = fd;
+      o.where = std::move(asWritten);
+      o.size = static_cast<uint64_t>(st.st_size);
+      return o;
+    }
+    (void)fs.Close(fd);  // a directory, FIFO or device: Resolve's way gives its answer
+  } else if (fd != -ENOENT && fd != -ENAMETOOLONG && fd != -EISDIR) {
+    // The host's own failure (no room for a descriptor, no access, a
+    // read-only disk, an I/O error): the open Resolve's way leads to fails alike.
+    Opened o;
+    o.where = std::move(asWritten);
+    o.error = DosErrorFromErrno(fd == -ENXIO ? -EACCES : fd, (flags & O_ACCMODE) != O_RDONLY);
+    return o;
+  }
+  return OpenResolved(paths, fd == -ENOENT ? paths.ResolveMissingAsWritten(name) : paths.Resolve(name), flags, shared);
 }
 
 Opened OpenResolved(const Paths& paths, const Resolved& where, int flags, bool shared) {

@@ -176,7 +176,31 @@ int Paths::LookupComponent(const std::string& hostDir, const std::string& name, 
   return 2;
 }
 
-Resolved Paths::ResolvePlace(std::string_view dosPath, Place* place) const {
+bool Paths::PlaceAsWritten(const Split& s, Place* whole) const {
+  if (s.error != 0 || s.dirOnly || s.parts.empty()) return false;
+  if (std::any_of(s.parts.begin(), s.parts.end(), [](const std::string& p) { return p == "." || p == ".."; }))
+    return false;
+  auto cwd = cwd_.find(s.drive);
+  if (s.absolute || cwd == cwd_.end())
+    *whole = Place{roots_.at(s.drive), {}};
+  else
+    *whole = cwd->second;
+  whole->parts.insert(whole->parts.end(), s.parts.begin(), s.parts.end());
+  return true;
+}
+
+bool Paths::AsWritten(std::string_view dosPath, Resolved* where) const {
+  const Split s = SplitPath(dosPath);
+  Place whole;
+  if (!PlaceAsWritten(s, &whole)) return false;
+  *where = Resolved{};
+  where->host = whole.Host();
+  where->exists = true;
+  where->drive = s.drive;
+  return true;
+}
+
+Resolved Paths::ResolvePlace(std::string_view dosPath, Place* place, int asWrittenRc) const {
   Resolved r;
   Split s = SplitPath(dosPath);
   if (s.error != 0) {
@@ -196,12 +220,16 @@ Resolved Paths::ResolvePlace(std::string_view dosPath, Place* place) const {
   // through directories of exactly those names, the first thing the walk
   // below tries for each. Otherwise the walk finds what is missing.
   // When it fails and the walk comes to the last name through exactly
-  // those directories, its answer is that name's own stat.
+  // those directories, its answer is that name's own stat. A caller that
+  // already found the path as written missing has made that stat.
   int wholeRc = 0;
-  if (s.parts.size() >= 2 && std::none_of(s.parts.begin(), s.parts.end(), [](const std::string& p) {
-        return p == "." || p == "..";
-      })) {
-    Place whole = cur;
+  Place whole;
+  if (asWrittenRc == -ENOENT && PlaceAsWritten(s, &whole)) {
+    wholeRc = asWrittenRc;
+  } else if (s.parts.size() >= 2 && std::none_of(s.parts.begin(), s.parts.end(), [](const std::string& p) {
+               return p == "." || p == "..";
+             })) {
+    whole = cur;
     whole.parts.insert(whole.parts.end(), s.parts.begin(), s.parts.end());
     std::string host = whole.Host();
     struct stat st{};
@@ -274,6 +302,10 @@ Resolved Paths::ResolvePlace(std::string_view dosPath, Place* place) const {
 }
 
 Resolved Paths::Resolve(std::string_view dosPath) const { return ResolvePlace(dosPath, nullptr); }
+
+Resolved Paths::ResolveMissingAsWritten(std::string_view dosPath) const {
+  return ResolvePlace(dosPath, nullptr, -ENOENT);
+}
 
 std::string Paths::CurrentDir() const {
   std::string text{drive_, ':', '\\'};

@@ -44,6 +44,17 @@ class Paths {
   // name a create would use. A path ending in a separator, "." or ".." names
   // a directory; an empty path (or "X:" alone) the current directory.
   Resolved Resolve(std::string_view dosPath) const;
+  // The same, told that the host path AsWritten gives for dosPath was just
+  // found missing (a stat or an open of it failed with ENOENT): that look is
+  // not made again.
+  Resolved ResolveMissingAsWritten(std::string_view dosPath) const;
+
+  // The host path dosPath names when every component is there exactly as
+  // written (the first form Resolve tries for each), with no look at the
+  // host: false for a path Resolve alone can answer (a bad drive, "." or
+  // "..", a path ending in a separator, the current directory itself).
+  // A caller that finds this path there has Resolve's answer for it.
+  bool AsWritten(std::string_view dosPath, Resolved* where) const;
 
   // "C:\BBS\PIRAX" style text of the current directory of the current drive.
   std::string CurrentDir() const;
@@ -113,8 +124,11 @@ class Paths {
   // exactRc: the failed stat of hostDir/name already made (-errno), or 0.
   int LookupComponent(const std::string& hostDir, const std::string& name, std::string* hostName,
                       bool* isDir, int exactRc = 0) const;
-  // Resolve, also giving the place of the entry when it exists.
-  Resolved ResolvePlace(std::string_view dosPath, Place* place) const;
+  // Resolve, also giving the place of the entry when it exists; asWrittenRc:
+  // what a look at the path as written already found (-ENOENT), or 0.
+  Resolved ResolvePlace(std::string_view dosPath, Place* place, int asWrittenRc = 0) const;
+  // The place a split path names as written, from the drive's current directory.
+  bool PlaceAsWritten(const Split& s, Place* whole) const;
 
   // The names of hostDir (ListDir's answer), from the listing a Held keeps
   // when there is one.

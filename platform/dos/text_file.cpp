@@ -42,6 +42,7 @@ void TextFile::Start(int fd, bool writing) {
   atomicTarget_.clear();
   atomicTemp_.clear();
   readLeft_ = UINT64_MAX;
+  openedLeft_ = UINT64_MAX;
   large_ = false;
   deferredError_ = 0;
   errorReported_ = false;
@@ -59,6 +60,7 @@ int TextFile::Reset(std::string_view name) {
   Opened o = OpenDosName(paths_, name, O_RDONLY);
   if (o.error != 0) return o.error;
   Start(o.fd, false);
+  openedLeft_ = o.size;
   return 0;
 }
 
@@ -145,12 +147,20 @@ int TextFile::Fill() {
   // One read: what is there now. A short one needs no second read to prove
   // the end, since every reader of the buffer fills it again when it runs out.
   if (readLeft_ == 0) return 0;
-  const auto want = static_cast<size_t>(std::min<uint64_t>(large_ ? largeBufSize_ : bufSize_, readLeft_));
+  uint64_t most = std::min<uint64_t>(large_ ? largeBufSize_ : bufSize_, readLeft_);
+  // No read asks for much more than the file held when it was opened (a
+  // page past it, so the read that reaches the end finds it short): a
+  // short file takes no more room than itself. One that has grown since is
+  // read on in whole blocks.
+  if (openedLeft_ != UINT64_MAX) most = std::min<uint64_t>(most, (openedLeft_ / 4096 + 1) * 4096);
+  const auto want = static_cast<size_t>(most);
   const ssize_t got = paths_.fs().Read(fd_, buf_.Room(want), want);
   if (got < 0) return DosErrorFromErrno(static_cast<int>(got), false);
   if (static_cast<size_t>(got) >= bufSize_) large_ = true;
   buf_.Took(static_cast<size_t>(got));
   readLeft_ -= static_cast<uint64_t>(got);
+  if (openedLeft_ != UINT64_MAX)
+    openedLeft_ = static_cast<uint64_t>(got) <= openedLeft_ ? openedLeft_ - static_cast<uint64_t>(got) : UINT64_MAX;
   return 0;
 }
 

@@ -127,6 +127,57 @@ TEST_F(TextFileTest, DestroyedWriterStillFlushes) {
   EXPECT_EQ(board.Get("LOG.TXT"), "kept\r\n");
 }
 
+// Reads are sized by what the file held when it was opened; whatever is
+// added after the open is still read, at every buffer size.
+TEST_F(TextFileTest, ReadsOnPastTheSizeItWasOpenedAt) {
+  for (size_t bufSize : {size_t{2}, size_t{4096}, size_t{65536}}) {
+    SCOPED_TRACE("buffer " + std::to_string(bufSize));
+    board.Put("GROW.TXT", "first\r\n");
+    dos::TextFile f(paths);
+    f.SetBufferSize(bufSize, 4 * bufSize);
+    ASSERT_EQ(f.Reset("GROW.TXT"), 0);
+    std::string line;
+    ASSERT_EQ(f.ReadLine(line), 0);
+    EXPECT_EQ(line, "first");
+    const std::string more = std::string(9000, 'x') + "\r\nlast\r\n";
+    board.Put("GROW.TXT", "first\r\n" + more);
+    ASSERT_EQ(f.ReadLine(line, 10000), 0);
+    EXPECT_EQ(line, std::string(9000, 'x'));
+    ASSERT_EQ(f.ReadLine(line), 0);
+    EXPECT_EQ(line, "last");
+    EXPECT_TRUE(f.Eof());
+    EXPECT_EQ(f.Close(), 0);
+  }
+}
+
+// A name is opened as written when it is there, else in the case form a
+// lookup finds, with the answers of a lookup for what is no file.
+TEST_F(TextFileTest, OpensTheNameAsWrittenBeforeItsOtherCases) {
+  board.Put("Both.txt", "mixed\r\n");
+  board.Put("BOTH.TXT", "upper\r\n");
+  board.Put("only.txt", "lower\r\n");
+  board.Dir("Sub");
+  board.Put("Sub/Deep.Txt", "deep\r\n");
+  board.Put("plain", "a file\r\n");
+  struct Row { const char* name; int error; const char* first; };
+  const Row rows[] = {
+      {"Both.txt", 0, "mixed"}, {"BOTH.TXT", 0, "upper"}, {"both.txt", 0, "upper"},
+      {"ONLY.TXT", 0, "lower"}, {"sub\\DEEP.TXT", 0, "deep"}, {"Sub\\Deep.Txt", 0, "deep"},
+      {"Sub", 5, ""},           {"Sub\\", 5, ""},              {"plain\\x.txt", 3, ""},
+      {"Sub\\none.txt", 2, ""}, {"none\\Deep.Txt", 3, ""},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    dos::TextFile f(paths);
+    ASSERT_EQ(f.Reset(row.name), row.error);
+    if (row.error != 0) continue;
+    std::string line;
+    ASSERT_EQ(f.ReadLine(line), 0);
+    EXPECT_EQ(line, row.first);
+    EXPECT_EQ(f.Close(), 0);
+  }
+}
+
 TEST_F(TextFileTest, ErrorsOfOpenAndDirection) {
   board.Dir("DIR");
   dos::TextFile f(paths);
