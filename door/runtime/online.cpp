@@ -43,6 +43,15 @@ constexpr size_t kKestrixSize = 2124;
 constexpr size_t kDoorActivityAt = 37;
 constexpr size_t kDoorActivityMax = 30;
 
+// A listing row's columns: name, line number (to the right of its three),
+// speed, status, city, with the blanks between them.
+constexpr size_t kNameAt = 0, kNameWidth = 18;
+constexpr size_t kLineAt = kNameAt + kNameWidth + 1, kLineWidth = 3;
+constexpr size_t kBaudAt = kLineAt + kLineWidth + 5, kBaudWidth = 7;
+constexpr size_t kStatusAt = kBaudAt + kBaudWidth + 3, kStatusWidth = 15;
+constexpr size_t kCityAt = kStatusAt + kStatusWidth + 1, kCityWidth = 18;
+constexpr size_t kRowWidth = kCityAt + kCityWidth;
+
 constexpr char kRule = '\xC4';  // the PC set's horizontal line
 constexpr size_t kFileExistsMax = 79;  // FileExists looks for this much of a name
 
@@ -418,21 +427,20 @@ void MultiNode::WhoIsOnline() {
     auto number = [&digits](unsigned v) {
       return std::string_view(digits, static_cast<size_t>(std::to_chars(digits, digits + sizeof digits, v).ptr - digits));
     };
-    row.clear();
-    AppendPadRight(row, r.Name, 18);
-    row += ' ';
-    const size_t lineAt = row.size();
-    // Line, speed and status share their colour: one piece.
-    AppendPadLeft(row, number(static_cast<unsigned>(n)), 3);
-    row += "     ";
-    AppendPadRight(row, number(r.BaudRate), 7);
-    row += "   ";
-    AppendPadRight(row, statusText, 15);
-    row += ' ';
-    const size_t cityAt = row.size();
-    AppendPadRight(row, r.City, 18);
-    // Names, cities and activities are other doors' and callers' bytes: no
-    // control byte of theirs reaches the caller's or the sysop's screen.
+    // The row's columns are fixed: each field cut to its width, a text
+    // filled out after it, the line number before it. Line, speed and
+    // status share their colour: one piece.
+    row.assign(kRowWidth, ' ');
+    auto put = [&row](size_t at, std::string_view field, size_t width, bool right = false) {
+      const size_t n = std::min(field.size(), width);
+      if (n > 0) std::memcpy(row.data() + at + (right ? width - n : 0), field.data(), n);
+    };
+    put(kNameAt, r.Name, kNameWidth);
+    put(kLineAt, number(static_cast<unsigned>(n)), kLineWidth, true);
+    put(kBaudAt, number(r.BaudRate), kBaudWidth);
+    put(kStatusAt, statusText, kStatusWidth);
+    put(kCityAt, r.City, kCityWidth);
+    const size_t lineAt = kLineAt, cityAt = kCityAt;
     charset::MakeHarmless(row);
     const std::string_view text = row;
     const ColorText pieces[] = {{Color::kLightCyan, text.substr(0, lineAt)},

@@ -460,18 +460,39 @@ void SessionIo::SendRow(std::span<const ColorText> pieces) {
   if (hotKeysActive_) return pieces.empty() ? NewLine() : SendRun(pieces, true);
   if (rowPieces_.empty()) rowsFrom_ = currentColor_;
   // What SendRun would send, the colour kept as it goes; an empty row is
-  // its line end alone.
+  // its line end alone. The row's size is found first, so its bytes are
+  // copied to their places in one step.
   const ColorText none{currentColor_, {}};
-  for (const ColorText& p : pieces.empty() ? std::span<const ColorText>(&none, 1) : pieces) {
+  const std::span<const ColorText> row = pieces.empty() ? std::span<const ColorText>(&none, 1) : pieces;
+  const bool ansi = s_.AnsiGraphics;
+  size_t size = 2;
+  Color c = currentColor_;
+  for (const ColorText& p : row) {
+    if (!(p.color == c)) {
+      c = p.color;
+      if (ansi) size += screen::kAnsiColourLength;
+    }
+    size += p.text.size();
+  }
+  size_t at = rowBytes_.size();
+  rowBytes_.resize(at + size);
+  char* out = rowBytes_.data();
+  for (const ColorText& p : row) {
     if (!(p.color == currentColor_)) {
       currentColor_ = p.color;
-      if (s_.AnsiGraphics) rowBytes_ += screen::AnsiColourText(p.color.Background, p.color.Foreground, p.color.Blink);
+      if (ansi) {
+        std::memcpy(out + at, screen::AnsiColourText(p.color.Background, p.color.Foreground, p.color.Blink).data(),
+                    screen::kAnsiColourLength);
+        at += screen::kAnsiColourLength;
+      }
     }
-    rowPieces_.push_back({p.color, false, static_cast<uint32_t>(rowBytes_.size()), static_cast<uint32_t>(p.text.size())});
-    rowBytes_ += p.text;
+    rowPieces_.push_back({p.color, false, static_cast<uint32_t>(at), static_cast<uint32_t>(p.text.size())});
+    if (!p.text.empty()) std::memcpy(out + at, p.text.data(), p.text.size());
+    at += p.text.size();
   }
   rowPieces_.back().rowEnd = true;
-  rowBytes_ += "\r\n";
+  out[at] = '\r';
+  out[at + 1] = '\n';
   if (rowBytes_.size() >= rowLimit_) SendRowBatch();
 }
 

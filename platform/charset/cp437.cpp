@@ -155,6 +155,17 @@ void MakeHarmless(std::string& cp437, bool asciiOnly) {
   char* p = cp437.data();
   const size_t size = cp437.size();
   size_t i = 0;
+#if defined(__SSE2__)
+  // Sixteen at a time where the processor has SSE2: below 20h as in
+  // FirstControlByte, 7Fh by itself, the high half by its sign bit.
+  const __m128i controls = _mm_set1_epi8(0x1F), del = _mm_set1_epi8(0x7F);
+  for (; i + 16 <= size; i += 16) {
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    int m = _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, controls), v), _mm_cmpeq_epi8(v, del)));
+    if (asciiOnly) m |= _mm_movemask_epi8(v);
+    if (m != 0) std::for_each(p + i, p + i + 16, fix);
+  }
+#endif
   for (; i + 8 <= size; i += 8) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);

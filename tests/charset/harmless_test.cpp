@@ -1,6 +1,7 @@
 // Harmless, which every screen's copy of other people's text passes
-// through: each byte value at each place of a text longer than a word, in
-// both modes, since the text is looked at eight bytes at a time.
+// through: each byte value at each place of a text that takes every way
+// through it (a block of sixteen, a word of eight, the bytes left), in
+// both modes.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,8 +15,8 @@ bool Replaced(unsigned b, bool asciiOnly) { return b < 0x20 || b == 0x7F || (asc
 TEST(Harmless, EveryByteAtEveryPlace) {
   for (bool asciiOnly : {false, true}) {
     for (unsigned b = 0; b < 256; ++b) {
-      for (size_t at = 0; at < 17; ++at) {
-        std::string text = "Caller Number 17!";
+      for (size_t at = 0; at < 27; ++at) {
+        std::string text = "Caller Number 17, line two!";
         text[at] = static_cast<char>(b);
         std::string want = text;
         if (Replaced(b, asciiOnly)) want[at] = '?';
