@@ -447,7 +447,7 @@ void MultiNode::WhoIsOnline() {
                                 {Color::kYellow, mark},
                                 {Color::kWhite, text.substr(lineAt, cityAt - lineAt)},
                                 {Color::kYellow, text.substr(cityAt)}};
-    n_.io.SendRow(pieces);
+    n_.io.SendRow(pieces, true);
   }
 
   n_.io.SendRow(ruleRow);

@@ -456,7 +456,7 @@ void SessionIo::BeginRows() {
   }
 }
 
-void SessionIo::SendRow(std::span<const ColorText> pieces) {
+void SessionIo::SendRow(std::span<const ColorText> pieces, bool glyphsOnly) {
   if (hotKeysActive_) return pieces.empty() ? NewLine() : SendRun(pieces, true);
   if (rowPieces_.empty()) rowsFrom_ = currentColor_;
   // What SendRun would send, the colour kept as it goes; an empty row is
@@ -486,7 +486,7 @@ void SessionIo::SendRow(std::span<const ColorText> pieces) {
         at += screen::kAnsiColourLength;
       }
     }
-    rowPieces_.push_back({p.color, false, static_cast<uint32_t>(at), static_cast<uint32_t>(p.text.size())});
+    rowPieces_.push_back({p.color, false, glyphsOnly, static_cast<uint32_t>(at), static_cast<uint32_t>(p.text.size())});
     if (!p.text.empty()) std::memcpy(out + at, p.text.data(), p.text.size());
     at += p.text.size();
   }
@@ -537,7 +537,7 @@ void SessionIo::ToSysopRows() {
     const RowPiece& p = rowPieces_[i];
     const std::string_view t = bytes.substr(p.at, p.size);
     if (glyphs != kNotPlainRow)
-      glyphs = !charset::HasControlByte(t) ||
+      glyphs = p.glyphs || !charset::HasControlByte(t) ||
                        std::all_of(t.begin(), t.end(), [](char c) { return IsGlyph(static_cast<uint8_t>(c)); })
                    ? glyphs + t.size()
                    : kNotPlainRow;

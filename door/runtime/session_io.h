@@ -91,9 +91,11 @@ class SessionIo {
   // link the mirror keeps pace with the caller. With hot keys on, each row
   // goes as SendRun sends it. A row of no pieces is a line end, as NewLine
   // sends it. EndRows sends what has gathered; no other output comes
-  // between BeginRows and EndRows.
+  // between BeginRows and EndRows. glyphsOnly: the caller knows no piece
+  // holds a byte below 20h (its text was made harmless), so the sysop's
+  // copy need not look.
   void BeginRows();
-  void SendRow(std::span<const ColorText> pieces);
+  void SendRow(std::span<const ColorText> pieces, bool glyphsOnly = false);
   void EndRows();
   void NewLine();
   void SendChar(uint8_t ch);
@@ -254,10 +256,12 @@ class SessionIo {
   } run_;
   std::string runBytes_;  // the run as the caller gets it, kept for its capacity
   // The rows SendRow gathers: the caller's bytes, and each piece's colour
-  // and where its text lies in them (rowEnd: the last piece of its row).
+  // and where its text lies in them (rowEnd: the last piece of its row;
+  // glyphs: known to hold no byte below 20h).
   struct RowPiece {
     Color color;
     bool rowEnd;
+    bool glyphs;
     uint32_t at, size;
   };
   std::string rowBytes_;
