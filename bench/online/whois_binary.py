@@ -2,7 +2,7 @@
 """The built door's WhoIsOnline: CPU per listing over a 250-line USERON.BBS
 with a Kestrix.Use beside it (the board online_bench writes), the caller
 on a socketpair read as fast as it comes, no console. A session that lists
-20 times, less one that lists none, over 20; the median of five pairs.
+20 times, less one that lists none, over 20; the median of nine pairs.
 
   bench/online/whois_binary.py BUILD_DIR
 
@@ -22,7 +22,7 @@ SAMPLE = os.path.join(HERE, "..", "..", "sample")
 DROP = (b"BENCH BOARD\r\nMARY\r\nSYSOP\r\nCOM1\r\n38400 BAUD,N,8,1\r\n0\r\n"
         b"CALLER\r\nNUMBER 1\r\nTORONTO\r\n1\r\n100\r\n60\r\n")
 LISTINGS = 20
-RUNS = 5
+RUNS = 9
 MENU = b"Make a Choice Now :"
 
 

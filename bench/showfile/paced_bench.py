@@ -20,7 +20,8 @@ Rows:
 The door's CPU is read from /proc/PID/task/*/schedstat (nanoseconds run)
 just before the key and once the last byte has arrived, so its start-up is
 not counted; cat's is its whole process (wait4), start-up included. Each
-figure is the median of RUNS runs, door and cat taken in turn."""
+figure is the median of RUNS runs (FULL_SPEED_RUNS at full speed), door
+and cat taken in turn."""
 import os
 import select
 import socket
@@ -34,6 +35,9 @@ sys.path.insert(0, HERE)
 import binary_bench  # noqa: E402  (the bench file, the board and the door's launch)
 
 RUNS = 3
+# The full-speed row costs a second a run (the door's start-up wait) and
+# moves most from run to run: the median of more runs.
+FULL_SPEED_RUNS = 9
 PIECE = 16 << 10
 RCVBUF = 64 << 10
 
@@ -236,7 +240,7 @@ def measured_rows(pirax):
         binary_bench.board(tmp, text)
         path = os.path.join(tmp, "TXTFILES", "PIRAX.ASC")
         never = median([idle_private(pirax, tmp) for _ in range(RUNS)])
-        door, cat, shown, peer = compare(pirax, tmp, path, None)
+        door, cat, shown, peer = compare(pirax, tmp, path, None, runs=FULL_SPEED_RUNS)
         out.append(("ShowFile 4 MiB at full speed, no console: door CPU from the key to the last byte",
                     "%.1f ms" % (door * 1e3), "cat's whole-process CPU: %.1f ms" % (cat * 1e3),
                     "%.2f x" % (door / cat)))
