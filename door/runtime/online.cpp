@@ -440,13 +440,14 @@ void MultiNode::WhoIsOnline() {
     put(kBaudAt, number(r.BaudRate), kBaudWidth);
     put(kStatusAt, statusText, kStatusWidth);
     put(kCityAt, r.City, kCityWidth);
-    const size_t lineAt = kLineAt, cityAt = kCityAt;
+    // Names, cities and activities are other doors' and callers' bytes: no
+    // control byte of theirs reaches the caller's or the sysop's screen.
     charset::MakeHarmless(row);
     const std::string_view text = row;
-    const ColorText pieces[] = {{Color::kLightCyan, text.substr(0, lineAt)},
+    const ColorText pieces[] = {{Color::kLightCyan, text.substr(0, kLineAt)},
                                 {Color::kYellow, mark},
-                                {Color::kWhite, text.substr(lineAt, cityAt - lineAt)},
-                                {Color::kYellow, text.substr(cityAt)}};
+                                {Color::kWhite, text.substr(kLineAt, kCityAt - kLineAt)},
+                                {Color::kYellow, text.substr(kCityAt)}};
     n_.io.SendRow(pieces, true);
   }
 

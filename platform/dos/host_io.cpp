@@ -5,75 +5,81 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <string>
+#include <utility>
 
 #include "platform/dos/shared.h"
 
 namespace dos {
 
-Opened OpenDosName(const Paths& paths, std::string_view name, int flags, bool shared) {
-  // A file that is there as written (the name Resolve tries first) is
-  // opened at once: the open answers what a stat before it would. Any
-  // other answer is Resolve's to give, told what this open found.
-  Resolved asWritten;
-  if (shared || (flags & O_CREAT) || !paths.AsWritten(name, &asWritten)) {
-    return OpenResolved(paths, paths.Resolve(name), flags, shared);
+namespace {
+
+// Opened without blocking, and kept only when it is a regular file (a FIFO
+// would hang the program, /dev/zero feed it forever); a link is followed:
+// the sysop may configure one. The descriptor, or -errno (-EACCES for
+// anything but a regular file, a FIFO nobody reads included).
+int OpenRegular(HostFs& fs, const std::string& host, int flags, uint64_t* size) {
+  const int fd = fs.Open(host, flags | O_NONBLOCK, kNewFileMode);
+  if (fd == -ENXIO) return -EACCES;
+  if (fd < 0) return fd;
+  struct stat st{};
+  const int rc = fs.Fstat(fd, &st);
+  if (rc != 0 || !S_ISREG(st.st_mode)) {
+    (void)fs.Close(fd);
+    return rc != 0 ? rc : -EACCES;
   }
-  HostFs& fs = paths.fs();
-  const int fd = fs.Open(asWritten.host, flags | O_NONBLOCK, kNewFileMode);
-  if (fd >= 0) {
-    struct stat st{};
-    if (fs.Fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-      Opened o;
-      o.fd = fd;
-      o.where = std::move(asWritten);
-      o.size = static_cast<uint64_t>(st.st_size);
-      return o;
-    }
-    (void)fs.Close(fd);  // a directory, FIFO or device: Resolve's way gives its answer
-  } else if (fd != -ENOENT && fd != -ENAMETOOLONG && fd != -EISDIR) {
-    // The host's own failure (no room for a descriptor, no access, a
-    // read-only disk, an I/O error): the open Resolve's way leads to fails alike.
-    Opened o;
-    o.where = std::move(asWritten);
-    o.error = DosErrorFromErrno(fd == -ENXIO ? -EACCES : fd, (flags & O_ACCMODE) != O_RDONLY);
-    return o;
-  }
-  return OpenResolved(paths, fd == -ENOENT ? paths.ResolveMissingAsWritten(name) : paths.Resolve(name), flags, shared);
+  *size = static_cast<uint64_t>(st.st_size);
+  return fd;
 }
 
-Opened OpenResolved(const Paths& paths, const Resolved& where, int flags, bool shared) {
+Opened Answer(Resolved where, int fd, uint64_t size, int flags) {
   Opened o;
-  o.where = where;
-  const Resolved& r = o.where;
-  if (r.error != 0 && (r.error != 2 || !(flags & O_CREAT))) {
-    o.error = r.error;
-    return o;
-  }
-  if (r.exists && r.isDir) {
-    o.error = 5;  // DOS error 5: a directory is no file to open
-    return o;
-  }
-  // Never waiting on a FIFO or a device: opened without blocking, and only
-  // a regular file is kept (a FIFO would hang the program, /dev/zero feed
-  // it forever). A link is followed: the sysop may configure one.
-  HostFs& fs = paths.fs();
-  int fd = shared ? OpenShared(paths, r.host, flags, kNewFileMode) : fs.Open(r.host, flags | O_NONBLOCK, kNewFileMode);
-  if (fd == -ENXIO) fd = -EACCES;  // a FIFO nobody reads
-  struct stat st{};
-  if (fd >= 0 && !shared) {
-    const int rc = fs.Fstat(fd, &st);
-    if (rc != 0 || !S_ISREG(st.st_mode)) {
-      (void)fs.Close(fd);
-      fd = rc != 0 ? rc : -EACCES;
-    }
-    o.size = static_cast<uint64_t>(st.st_size);
-  }
+  o.where = std::move(where);
   if (fd < 0) {
     o.error = DosErrorFromErrno(fd, (flags & O_ACCMODE) != O_RDONLY);
     return o;
   }
   o.fd = fd;
+  o.size = size;
   return o;
+}
+
+}  // namespace
+
+Opened OpenDosName(const Paths& paths, std::string_view name, int flags, bool shared) {
+  // A file that is there as written (the name Resolve tries first) is
+  // opened at once: the open answers what a stat before it would, and a
+  // directory, a FIFO or a device, or a failure of the host itself, gets
+  // the answer Resolve's way would lead to. A missing name is Resolve's to
+  // look for in its other forms, told that this open found it missing.
+  Resolved asWritten;
+  if (shared || (flags & O_CREAT) || !paths.AsWritten(name, &asWritten)) {
+    return OpenResolved(paths, paths.Resolve(name), flags, shared);
+  }
+  uint64_t size = 0;
+  const int fd = OpenRegular(paths.fs(), asWritten.host, flags, &size);
+  if (fd == -ENOENT) return OpenResolved(paths, paths.ResolveMissingAsWritten(name), flags);
+  if (fd == -ENAMETOOLONG) return OpenResolved(paths, paths.Resolve(name), flags);
+  return Answer(std::move(asWritten), fd, size, flags);
+}
+
+Opened OpenResolved(const Paths& paths, const Resolved& where, int flags, bool shared) {
+  if (where.error != 0 && (where.error != 2 || !(flags & O_CREAT))) {
+    Opened o;
+    o.where = where;
+    o.error = where.error;
+    return o;
+  }
+  if (where.exists && where.isDir) return Answer(where, -EISDIR, 0, flags);  // DOS error 5: no file to open
+  uint64_t size = 0;
+  int fd;
+  if (shared) {
+    fd = OpenShared(paths, where.host, flags, kNewFileMode);
+    if (fd == -ENXIO) fd = -EACCES;  // a FIFO nobody reads
+  } else {
+    fd = OpenRegular(paths.fs(), where.host, flags, &size);
+  }
+  return Answer(where, fd, size, flags);
 }
 
 ssize_t ReadFull(HostFs& fs, int fd, void* buf, size_t n) {

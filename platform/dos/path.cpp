@@ -48,6 +48,11 @@ std::string NormalHostPath(std::string_view path, const std::string& cwd) {
 }
 
 // True when host path lies at or below root (both tidy).
+// No "." or ".." among a path's parts: each names an entry.
+bool NoDotParts(const std::vector<std::string>& parts) {
+  return std::none_of(parts.begin(), parts.end(), [](const std::string& p) { return p == "." || p == ".."; });
+}
+
 bool UnderRoot(const std::string& root, const std::string& path) {
   if (root == "/" || path == root) return true;
   return path.size() > root.size() && path.compare(0, root.size(), root) == 0 && path[root.size()] == '/';
@@ -176,23 +181,21 @@ int Paths::LookupComponent(const std::string& hostDir, const std::string& name, 
   return 2;
 }
 
-bool Paths::PlaceAsWritten(const Split& s, Place* whole) const {
-  if (s.error != 0 || s.dirOnly || s.parts.empty()) return false;
-  if (std::any_of(s.parts.begin(), s.parts.end(), [](const std::string& p) { return p == "." || p == ".."; }))
-    return false;
+Paths::Place Paths::StartPlace(const Split& s) const {
   auto cwd = cwd_.find(s.drive);
-  if (s.absolute || cwd == cwd_.end())
-    *whole = Place{roots_.at(s.drive), {}};
-  else
-    *whole = cwd->second;
-  whole->parts.insert(whole->parts.end(), s.parts.begin(), s.parts.end());
-  return true;
+  if (s.absolute || cwd == cwd_.end()) return Place{roots_.at(s.drive), {}};
+  return cwd->second;
+}
+
+bool Paths::NamesAsWritten(const Split& s) {
+  return s.error == 0 && !s.dirOnly && !s.parts.empty() && NoDotParts(s.parts);
 }
 
 bool Paths::AsWritten(std::string_view dosPath, Resolved* where) const {
   const Split s = SplitPath(dosPath);
-  Place whole;
-  if (!PlaceAsWritten(s, &whole)) return false;
+  if (!NamesAsWritten(s)) return false;
+  Place whole = StartPlace(s);
+  whole.parts.insert(whole.parts.end(), s.parts.begin(), s.parts.end());
   *where = Resolved{};
   where->host = whole.Host();
   where->exists = true;
@@ -208,12 +211,7 @@ Resolved Paths::ResolvePlace(std::string_view dosPath, Place* place, int asWritt
     return r;
   }
   r.drive = s.drive;
-  Place cur;
-  auto cwd = cwd_.find(s.drive);
-  if (s.absolute || cwd == cwd_.end())
-    cur = Place{roots_.at(s.drive), {}};
-  else
-    cur = cwd->second;
+  Place cur = StartPlace(s);
 
   // Several names to look up, each as written: one stat of the whole path
   // answers for all of them when it succeeds, since the host got there only
@@ -223,13 +221,10 @@ Resolved Paths::ResolvePlace(std::string_view dosPath, Place* place, int asWritt
   // those directories, its answer is that name's own stat. A caller that
   // already found the path as written missing has made that stat.
   int wholeRc = 0;
-  Place whole;
-  if (asWrittenRc == -ENOENT && PlaceAsWritten(s, &whole)) {
+  if (asWrittenRc == -ENOENT && NamesAsWritten(s)) {
     wholeRc = asWrittenRc;
-  } else if (s.parts.size() >= 2 && std::none_of(s.parts.begin(), s.parts.end(), [](const std::string& p) {
-               return p == "." || p == "..";
-             })) {
-    whole = cur;
+  } else if (s.parts.size() >= 2 && NoDotParts(s.parts)) {
+    Place whole = cur;
     whole.parts.insert(whole.parts.end(), s.parts.begin(), s.parts.end());
     std::string host = whole.Host();
     struct stat st{};

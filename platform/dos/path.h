@@ -127,8 +127,12 @@ class Paths {
   // Resolve, also giving the place of the entry when it exists; asWrittenRc:
   // what a look at the path as written already found (-ENOENT), or 0.
   Resolved ResolvePlace(std::string_view dosPath, Place* place, int asWrittenRc = 0) const;
-  // The place a split path names as written, from the drive's current directory.
-  bool PlaceAsWritten(const Split& s, Place* whole) const;
+  // Where a split path starts: its drive's root when it is absolute (or
+  // the drive has no current directory), else that directory.
+  Place StartPlace(const Split& s) const;
+  // A path AsWritten answers for: entries only, the last no directory by
+  // its form (no separator at the end).
+  static bool NamesAsWritten(const Split& s);
 
   // The names of hostDir (ListDir's answer), from the listing a Held keeps
   // when there is one.

@@ -11,6 +11,7 @@
 
 #include "platform/screen/pc_colour.h"
 #include "tests/multinode/multinode_fixture.h"
+#include "tests/support/same_screen.h"
 
 namespace multinode_test {
 namespace {
@@ -154,14 +155,7 @@ TEST_F(OutputPath, EveryKindAsOneCharacterAtATime) {
         for (char c : bytes)
           if (e.colour || m.localMode || c != '\x07') ref->stream().Write(c);
       }
-      const screen::TextScreen &a = p->textScreen(), &b = ref->textScreen();
-      EXPECT_EQ(a.Bells(), b.Bells());
-      EXPECT_EQ(a.CursorCol(), b.CursorCol());
-      EXPECT_EQ(a.CursorRow(), b.CursorRow());
-      EXPECT_EQ(a.Attr(), b.Attr());
-      for (int row = 1; row <= screen::kRows; ++row)
-        for (int col = 1; col <= screen::kCols; ++col)
-          ASSERT_TRUE(a.At(col, row) == b.At(col, row)) << "cell " << col << "," << row;
+      ASSERT_NO_FATAL_FAILURE(testing_support::ExpectSameScreen(p->textScreen(), ref->textScreen()));
 
       if (!keyTyped) continue;
       // The next hot-key output: a menu key typed meanwhile stops it after
